@@ -1,0 +1,147 @@
+#include "item_reader.h"
+
+#include <cstdint>
+
+namespace shmup {
+
+namespace {
+
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+bool isDelimiter(int c) { return c == ',' || c == '\r' || c == '\n'; }
+
+// Length of the UTF-8 sequence a lead byte starts, 0 if it cannot start one.
+int sequenceLength(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Decodes one code point at `i`, or returns -1 where the bytes are not well-formed UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::int32_t decodeAt(const std::string& s, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int n = sequenceLength(lead);
+    if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) return -1;
+    if (n == 1) {
+        ++i;
+        return lead;
+    }
+    std::int32_t cp = lead & (0x7F >> n);
+    for (int j = 1; j < n; ++j) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(j)]);
+        if ((c & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr std::int32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += static_cast<std::size_t>(n);
+    return cp;
+}
+
+void encode(std::int32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (decodeAt(s, i) < 0) return false;
+    }
+    return true;
+}
+
+// Items are kept as UTF-8; bytes that are not are taken as Latin-1, where every byte is a
+// character.
+std::string toUtf8(std::string raw) {
+    if (isUtf8(raw)) return raw;
+    std::string out;
+    out.reserve(raw.size() * 2);
+    for (unsigned char c : raw) encode(c, out);
+    return out;
+}
+
+// A cut item may end in the middle of a character; drop that partial character.
+void dropPartialCharacter(std::string& s) {
+    std::size_t start = s.size();
+    while (start > 0 && s.size() - start < 4 &&
+           (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start == 0) return;
+    const int n = sequenceLength(static_cast<unsigned char>(s[start - 1]));
+    if (n > 1 && start - 1 + static_cast<std::size_t>(n) > s.size()) s.resize(start - 1);
+}
+
+}  // namespace
+
+int ItemReader::get() { return in_.get(); }
+int ItemReader::peek() { return in_.peek(); }
+
+bool ItemReader::atEnd() { return peek() == std::char_traits<char>::eof(); }
+
+// A CR may stand alone or begin a CR LF pair; either way it is one line end.
+void ItemReader::consumeLineEndAfterCr() {
+    if (peek() == '\n') get();
+}
+
+std::string ItemReader::next() {
+    constexpr int kEof = std::char_traits<char>::eof();
+    while (isBlank(peek())) get();
+
+    std::string raw;
+    bool truncated = false;
+    auto keep = [&](int c) {
+        if (raw.size() < kMaxItemBytes) {
+            raw += static_cast<char>(c);
+        } else {
+            truncated = true;
+        }
+    };
+
+    int c = get();
+    if (c == '"') {
+        while ((c = get()) != kEof && c != '"') keep(c);
+        // Whatever follows the closing quote belongs to no item.
+        while (c != kEof && !isDelimiter(c = get())) {
+        }
+    } else {
+        for (; c != kEof && !isDelimiter(c); c = get()) keep(c);
+        while (!raw.empty() && isBlank(static_cast<unsigned char>(raw.back()))) raw.pop_back();
+    }
+    if (c == '\r') consumeLineEndAfterCr();
+    if (truncated) dropPartialCharacter(raw);
+    return toUtf8(std::move(raw));
+}
+
+std::string upperCase(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::int32_t cp = decodeAt(utf8, i);
+        if (cp < 0) {
+            // Not produced by the reader; keep such bytes as they are.
+            out += utf8[i++];
+            continue;
+        }
+        if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) cp -= 0x20;
+        encode(cp, out);
+    }
+    return out;
+}
+
+}  // namespace shmup

@@ -1,0 +1,55 @@
+#include "script_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace shmup {
+
+namespace {
+std::string failure(const std::string& path, const std::string& reason) {
+    return "cannot read the script \"" + path + "\": " + reason;
+}
+}  // namespace
+
+void ScriptFile::open() {
+    reader_.reset();
+    file_.close();
+    file_.clear();
+    if (path_.empty()) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path_, ec)) throw ScriptFileError(failure(path_, "it is a folder"));
+    errno = 0;
+    file_.open(path_, std::ios::binary);
+    if (!file_.is_open()) {
+        const int err = errno;
+        throw ScriptFileError(failure(path_, err != 0 ? std::strerror(err) : "it cannot be opened"));
+    }
+    file_.peek();
+    if (file_.bad()) throw ScriptFileError(failure(path_, "it cannot be read"));
+    file_.clear();
+    reader_ = std::make_unique<ItemReader>(file_);
+}
+
+void ScriptFile::reopen() { open(); }
+
+void ScriptFile::close() {
+    reader_.reset();
+    file_.close();
+}
+
+bool ScriptFile::atEnd() {
+    if (!reader_) return true;
+    const bool end = reader_->atEnd();
+    if (file_.bad()) throw ScriptFileError(failure(path_, "reading it failed"));
+    return end;
+}
+
+std::string ScriptFile::readItem() {
+    if (!reader_) return {};
+    std::string item = reader_->next();
+    if (file_.bad()) throw ScriptFileError(failure(path_, "reading it failed"));
+    return item;
+}
+
+}  // namespace shmup

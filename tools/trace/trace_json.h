@@ -1,0 +1,23 @@
+#pragma once
+// One line of JSON per tick: the whole game state, what was echoed, and optionally the
+// calls made.
+
+#include <string>
+#include <vector>
+
+#include "game_state.h"
+#include "recording.h"
+
+namespace shmup {
+
+void appendNumber(std::string& out, float v);
+void appendNumber(std::string& out, double v);
+void appendJsonString(std::string& out, const std::string& utf8);
+std::string colourText(Colour c);
+const char* spriteName(Sprite s);
+
+// Appends the line for tick `tick`, without its line end. `calls` may be null.
+void appendTraceLine(std::string& out, int tick, const GameState& s,
+                     const std::vector<std::string>& echoes, const std::vector<Call>* calls);
+
+}  // namespace shmup
