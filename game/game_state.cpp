@@ -11,6 +11,11 @@ int rowOfFlag(int flag) {
     return 4;
 }
 
+int flagOf(int row, int k) {
+    static constexpr int kFirst[] = {0, kRowBFlag, kRowCFlag, kRowDFlag, kRowEFlag};
+    return kFirst[row] + k;
+}
+
 double GameState::invaderX(int flag) const {
     switch (rowOfFlag(flag)) {
         case 0: return A.X;
@@ -38,6 +43,26 @@ void GameState::setInvaderX(int flag, double x) {
         case 2: C.X[flag - kRowCFlag] = toFloat(x); break;
         case 3: D.X[flag - kRowDFlag] = toFloat(x); break;
         default: E.X[flag - kRowEFlag] = toInt32(x); break;
+    }
+}
+
+void GameState::setInvaderY(int flag, double y) {
+    switch (rowOfFlag(flag)) {
+        case 0: A.Y = toInt32(y); break;
+        case 1: B.Y[flag - kRowBFlag] = toFloat(y); break;
+        case 2: C.Y[flag - kRowCFlag] = toFloat(y); break;
+        case 3: D.Y[flag - kRowDFlag] = toFloat(y); break;
+        default: E.Y[flag - kRowEFlag] = toInt32(y); break;
+    }
+}
+
+RowDirection& GameState::rowDirection(int row) {
+    switch (row) {
+        case 0: return A.direction;
+        case 1: return B.direction;
+        case 2: return C.direction;
+        case 3: return D.direction;
+        default: return E.direction;
     }
 }
 

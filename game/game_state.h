@@ -79,9 +79,13 @@ struct GameState {
     double invaderX(int flag) const;
     double invaderY(int flag) const;
     void setInvaderX(int flag, double x);
+    void setInvaderY(int flag, double y);
+    RowDirection& rowDirection(int row);  // row 0 (A) to 4 (E)
 };
 
-// The row an invader belongs to, by hit flag: 0 for row A up to 4 for row E.
+// The row an invader belongs to, by hit flag: 0 for row A up to 4 for row E; and the flag
+// of its invader k.
 int rowOfFlag(int flag);
+int flagOf(int row, int k);
 
 }  // namespace shmup

@@ -16,8 +16,8 @@ struct TraceOptions {
     double W = 0, H = 0, CW = 0, CH = 0;
     long long ticks = 0;
     std::int64_t seed = 327680;
-    std::optional<std::string> scriptPath;
-    std::optional<std::string> keysPath;
+    std::optional<std::string> scriptPath{};
+    std::optional<std::string> keysPath{};
     bool calls = false;
 };
 

@@ -1,0 +1,139 @@
+// The script step: keys raised from items, waits, rewinding, and failures to read.
+
+#include <filesystem>
+
+#include "game_fixture.h"
+#include "script_player.h"
+#include "temp_file.h"
+
+namespace shmup::testing {
+namespace {
+
+class ScriptOn : public GameOn {
+public:
+    explicit ScriptOn(const std::string& text) : file(folder.write("demo.dat", text)), player(game, file, platform) {
+        file.open();
+        game.setScriptStep(&player);
+        started();
+    }
+    // What the wait after a non-"fire" item will be: the next draw after the reseed, which
+    // the trace's generator leaves alone.
+    std::int16_t nextDelay() const {
+        Lcg24 copy = random;
+        return static_cast<std::int16_t>(std::floor(double{copy.Rnd()} * 10));
+    }
+    TempFolder folder;
+    ScriptFile file;
+    ScriptPlayer player;
+};
+
+struct ItemCase {
+    const char* item;
+    ShipDirection direction;  // the ship starts at None
+    bool fires;
+    const char* echo;
+};
+
+const ItemCase kItems[] = {
+    {"fire", ShipDirection::None, true, "FIRE"},
+    {"left", ShipDirection::Left, false, "LEFT"},
+    {"right", ShipDirection::Right, false, "RIGHT"},
+    {"Left", ShipDirection::None, false, "LEFT"},
+    {"FIRE", ShipDirection::None, false, "FIRE"},
+    {"jump", ShipDirection::None, false, "JUMP"},
+    {"<b>x</b>", ShipDirection::None, false, "<B>X</B>"},
+};
+
+TEST(ScriptStep, RaisesTheKeywordsKeyEchoesAndWaits) {
+    for (const ItemCase& c : kItems) {
+        ScriptOn g(std::string(c.item) + "\n");
+        const std::int16_t delay = g.nextDelay();
+        g.tick();
+        EXPECT_EQ(g.s().ShipDirection, c.direction) << c.item;
+        // A scripted shot shows its second colour within the same tick.
+        EXPECT_EQ(g.s().LaserState, c.fires ? 2 : 0) << c.item;
+        EXPECT_EQ(g.count(Call::Kind::sound), c.fires ? 1 : 0) << c.item;
+        EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{c.echo})) << c.item;
+        EXPECT_EQ(g.s().ScriptDelay, std::string(c.item) == "fire" ? 0 : delay) << c.item;
+    }
+}
+
+// "fire" is followed by the next item on the next tick; other items by their wait; the end
+// of the file costs a tick of its own before the first item comes again.
+TEST(ScriptStep, ReadsOneItemPerTickWaitsAndRewinds) {
+    ScriptOn g("fire,left\n");
+    std::vector<std::string> timeline;
+    g.tick();
+    EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"}));
+    const std::int16_t delay = g.nextDelay();
+    g.tick();
+    EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"LEFT"}));
+    ASSERT_EQ(g.s().ScriptDelay, delay);
+    for (int t = delay; t > 0; --t) {
+        g.tick();
+        EXPECT_TRUE(g.platform.echoes.empty());
+        EXPECT_EQ(g.s().ScriptDelay, t - 1);
+    }
+    g.tick();  // the rewind
+    EXPECT_TRUE(g.platform.echoes.empty());
+    g.tick();
+    EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"}));
+}
+
+TEST(ScriptStep, AnEmptyFileOnlyRewindsEveryTick) {
+    ScriptOn g("");
+    const GameState before = g.s();
+    for (int t = 0; t < 20; ++t) {
+        g.tick();
+        EXPECT_TRUE(g.platform.echoes.empty());
+    }
+    EXPECT_EQ(g.s().ScriptDelay, 0);
+    EXPECT_EQ(g.s().ShipDirection, before.ShipDirection);
+}
+
+TEST(ScriptStep, SurvivesANewLevel) {
+    ScriptOn g("right,fire,fire\n");
+    g.tick();
+    const std::int16_t delay = g.s().ScriptDelay;
+    g.game.NewLevel();
+    EXPECT_EQ(g.s().ScriptDelay, delay);
+    for (int t = 0; t <= delay; ++t) g.tick();
+    EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"}));
+}
+
+TEST(ScriptFile, StartUpFailuresNameTheFileAndTheReason) {
+    TempFolder folder;
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder.path("missing.dat"), "No such file or directory"},
+        {folder.path(""), "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        ScriptFile file(c.path);
+        try {
+            file.open();
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const ScriptFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + c.path + "\""), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ScriptStep, FailsWithTheFileNamedWhenItCannotRewind) {
+    ScriptOn g("left\n");
+    g.tick();
+    std::filesystem::remove(g.file.path());
+    g.s().ScriptDelay = 0;
+    try {
+        g.tick();
+        ADD_FAILURE() << "rewound a removed script";
+    } catch (const ScriptFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(g.file.path()), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace shmup::testing
