@@ -1,0 +1,14 @@
+#include "sprite_resources.h"
+
+#include "sprite_catalog.h"
+
+namespace shmup {
+
+QString spriteResourcePath(Sprite s) {
+    const std::string_view name = spriteName(s);
+    return QStringLiteral(":/sprites/") +
+           QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+           QStringLiteral(".bmp");
+}
+
+}  // namespace shmup
