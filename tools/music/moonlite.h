@@ -1,0 +1,9 @@
+#pragma once
+#include "protracker.h"
+
+namespace shmup::music {
+
+// "Moonlite": a calm night tune in A minor, about a minute long, that loops seamlessly.
+ModSong composeMoonlite();
+
+}  // namespace shmup::music

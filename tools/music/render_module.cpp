@@ -1,0 +1,68 @@
+// Renders a module to a 16-bit stereo WAV through libopenmpt, the player the program uses,
+// so the tune can be listened to and measured outside the game.
+//   mod-render IN.mod OUT.wav [SECONDS [STEREO_SEPARATION_PERCENT]]
+// Without SECONDS the song is rendered once through; with it, looping, for that long.
+#include <sndfile.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: %s IN.mod OUT.wav [SECONDS [SEPARATION]]\n", argv[0]);
+        return 2;
+    }
+    constexpr int kRate = 48000;
+    try {
+        std::ifstream in(argv[1], std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::ostringstream log;
+        openmpt::module mod(bytes, log);
+        if (!log.str().empty()) {
+            std::fprintf(stderr, "libopenmpt: %s", log.str().c_str());
+        }
+        double seconds = mod.get_duration_seconds();
+        if (argc >= 4) {
+            seconds = std::stod(argv[3]);
+            mod.set_repeat_count(-1);
+        }
+        if (argc >= 5) {
+            mod.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                                 std::stoi(argv[4]));
+        }
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(argv[2], SFM_WRITE, &info);
+        if (out == nullptr) {
+            std::fprintf(stderr, "cannot write %s: %s\n", argv[2], sf_strerror(nullptr));
+            return 1;
+        }
+        auto left = static_cast<sf_count_t>(seconds * kRate);
+        std::vector<short> buffer(2 * 960);
+        while (left > 0) {
+            const std::size_t want = static_cast<std::size_t>(std::min<sf_count_t>(left, 960));
+            const std::size_t got = mod.read_interleaved_stereo(kRate, want, buffer.data());
+            if (got == 0) {
+                break;
+            }
+            sf_writef_short(out, buffer.data(), static_cast<sf_count_t>(got));
+            left -= static_cast<sf_count_t>(got);
+        }
+        sf_close(out);
+        std::printf("duration %.3f s, %d channels, %d patterns, %d samples\n",
+                    mod.get_duration_seconds(), mod.get_num_channels(), mod.get_num_patterns(),
+                    mod.get_num_samples());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
