@@ -58,13 +58,6 @@ void encode(std::int32_t cp, std::string& out) {
     }
 }
 
-bool isUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        if (decodeAt(s, i) < 0) return false;
-    }
-    return true;
-}
-
 // Items are kept as UTF-8; bytes that are not are taken as Latin-1, where every byte is a
 // character.
 std::string toUtf8(std::string raw) {
@@ -126,6 +119,13 @@ std::string ItemReader::next() {
     if (c == '\r') consumeLineEndAfterCr();
     if (truncated) dropPartialCharacter(raw);
     return toUtf8(std::move(raw));
+}
+
+bool isUtf8(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (decodeAt(bytes, i) < 0) return false;
+    }
+    return true;
 }
 
 std::string upperCase(const std::string& utf8) {

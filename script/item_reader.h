@@ -38,4 +38,8 @@ private:
 // letters are raised, everything else is kept.
 std::string upperCase(const std::string& utf8);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool isUtf8(const std::string& bytes);
+
 }  // namespace shmup
