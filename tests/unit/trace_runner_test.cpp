@@ -45,6 +45,7 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
         {"nonNumeric", "--outer 100 100 --client 1e3 100 --ticks 1", "not \"1e3\""},
         {"zeroSize", "--outer 0 100 --client 100 100 --ticks 1", "must be more than 0"},
         {"negativeSize", "--outer 100 100 --client 100 -5 --ticks 1", "must be more than 0"},
+        {"hugeSize", "--outer 100 100000000000 --client 100 100 --ticks 1", "must be at most 1000000"},
         {"noTicks", "--outer 100 100 --client 100 100", "--ticks N is required"},
         {"fractionalSeed", ok + " --seed 1.5", "not \"1.5\""},
         {"missingScript", ok + " --script " + folder.path("nope.dat"), "nope.dat"},

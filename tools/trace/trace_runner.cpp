@@ -16,6 +16,8 @@ namespace shmup {
 
 namespace {
 
+constexpr long long kMaxTraceSize = 1000000;  // twips: a screen of 66,666 pixels
+
 template <class T>
 T wholeNumber(const std::string& text, const std::string& what) {
     T value{};
@@ -43,6 +45,10 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
     auto size = [&](const std::string& option, const char* name) {
         const auto v = wholeNumber<long long>(value(option), option + " " + name);
         if (v <= 0) throw UsageError(option + " " + name + " must be more than 0");
+        // Far beyond any screen, and small enough that every coordinate fits its field.
+        if (v > kMaxTraceSize) {
+            throw UsageError(option + " " + name + " must be at most " + std::to_string(kMaxTraceSize));
+        }
         return static_cast<double>(v);
     };
     for (; i < args.size(); ++i) {
