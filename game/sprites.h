@@ -29,6 +29,21 @@ inline constexpr SpriteSize spritePixels(Sprite s) {
     return {};
 }
 
+// The picture's name, as traces print it and as its bitmap is called (NAME.bmp).
+constexpr const char* spriteName(Sprite s) {
+    switch (s) {
+        case Sprite::SHIP: return "SHIP";
+        case Sprite::INVADER: return "INVADER";
+        case Sprite::KABOOM1: return "KABOOM1";
+        case Sprite::KABOOM2: return "KABOOM2";
+        case Sprite::KABOOM3: return "KABOOM3";
+        case Sprite::KABOOM4: return "KABOOM4";
+        case Sprite::KABOOM5: return "KABOOM5";
+        case Sprite::KABOOM6: return "KABOOM6";
+    }
+    return "";
+}
+
 // imgKABOOM(i), i = 1 to 6.
 inline constexpr Sprite imgKABOOM(int i) { return static_cast<Sprite>(static_cast<int>(Sprite::KABOOM1) + i - 1); }
 

@@ -9,29 +9,6 @@
 
 namespace shmup {
 
-// The picture's name: its file is NAME.bmp, its resource :/sprites/NAME.bmp.
-constexpr std::string_view spriteName(Sprite s) {
-    switch (s) {
-        case Sprite::SHIP:
-            return "SHIP";
-        case Sprite::INVADER:
-            return "INVADER";
-        case Sprite::KABOOM1:
-            return "KABOOM1";
-        case Sprite::KABOOM2:
-            return "KABOOM2";
-        case Sprite::KABOOM3:
-            return "KABOOM3";
-        case Sprite::KABOOM4:
-            return "KABOOM4";
-        case Sprite::KABOOM5:
-            return "KABOOM5";
-        case Sprite::KABOOM6:
-            return "KABOOM6";
-    }
-    return {};
-}
-
 // The text pixel map the picture is drawn in: ship.txt, invader.txt, kaboom1.txt...
 inline std::string spriteMapFileName(Sprite s) {
     std::string name(spriteName(s));

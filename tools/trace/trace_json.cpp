@@ -127,20 +127,6 @@ std::string colourText(Colour c) {
     return buf;
 }
 
-const char* spriteName(Sprite s) {
-    switch (s) {
-        case Sprite::SHIP: return "SHIP";
-        case Sprite::INVADER: return "INVADER";
-        case Sprite::KABOOM1: return "KABOOM1";
-        case Sprite::KABOOM2: return "KABOOM2";
-        case Sprite::KABOOM3: return "KABOOM3";
-        case Sprite::KABOOM4: return "KABOOM4";
-        case Sprite::KABOOM5: return "KABOOM5";
-        case Sprite::KABOOM6: return "KABOOM6";
-    }
-    return "?";
-}
-
 void appendTraceLine(std::string& out, int tick, const GameState& s,
                      const std::vector<std::string>& echoes, const std::vector<Call>* calls) {
     out += "{\"tick\":";

@@ -14,7 +14,6 @@ void appendNumber(std::string& out, float v);
 void appendNumber(std::string& out, double v);
 void appendJsonString(std::string& out, const std::string& utf8);
 std::string colourText(Colour c);
-const char* spriteName(Sprite s);
 
 // Appends the line for tick `tick`, without its line end. `calls` may be null.
 void appendTraceLine(std::string& out, int tick, const GameState& s,
