@@ -1,0 +1,205 @@
+// The mixer rendering into memory: looping without a seam, stopping, and the fire sound over
+// the music.
+#include <gtest/gtest.h>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <filesystem>
+
+#include "audio_fixture.h"
+#include "mixer.h"
+#include "module_file.h"
+#include "sound_clip.h"
+
+namespace shmup::audio {
+namespace {
+
+using testing::AudioFiles;
+using testing::kTinyModuleSeconds;
+using testing::longestSilence;
+using testing::peak;
+using testing::render;
+using testing::silent;
+
+constexpr std::size_t kFramesPerSecond = Mixer::kSampleRate;
+
+std::shared_ptr<const SoundClip> clip(std::vector<float> samples) {
+    auto c = std::make_shared<SoundClip>();
+    c->samples = std::move(samples);
+    return c;
+}
+
+// A stereo ramp, easy to recognise wherever it lands.
+std::shared_ptr<const SoundClip> ramp(std::size_t frames, float top) {
+    std::vector<float> s(frames * 2);
+    for (std::size_t f = 0; f < frames; ++f)
+        s[2 * f] = s[2 * f + 1] = top * static_cast<float>(f + 1) / static_cast<float>(frames);
+    return clip(std::move(s));
+}
+
+class MixerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<openmpt::module> tiny(bool loop) {
+        return openModule(files_.write("tiny.mod", testing::tinyModule()), loop);
+    }
+
+    AudioFiles files_;
+    Mixer mixer_;
+};
+
+TEST_F(MixerTest, LoopingModulePlaysOnPastItsEndWithoutAGap) {
+    auto module = tiny(true);
+    ASSERT_NE(module, nullptr);
+    ASSERT_NEAR(module->get_duration_seconds(), kTinyModuleSeconds, 0.01);
+    mixer_.setModule(1, std::move(module));
+    mixer_.play(1);
+
+    const auto out = render(mixer_, 3 * kTinyModuleSeconds + 0.5);
+    EXPECT_LT(longestSilence(out), 0.001);
+    const auto afterThirdLoop =
+        static_cast<std::size_t>(3 * kTinyModuleSeconds * kFramesPerSecond) * 2;
+    EXPECT_GT(peak(out, afterThirdLoop), 0.05f);
+    EXPECT_TRUE(mixer_.isPlaying(1));
+}
+
+// The game's own tune across its loop seam: no fade, no gap, no step back to silence.
+TEST_F(MixerTest, GamesTuneLoopsWithoutAGap) {
+    if (!std::filesystem::exists(SHMUP_MOONLITE_MOD))
+        GTEST_SKIP() << "no " SHMUP_MOONLITE_MOD " yet";
+    auto module = openModule(SHMUP_MOONLITE_MOD, true);
+    ASSERT_NE(module, nullptr);
+    const double length = module->get_duration_seconds();
+    ASSERT_GT(length, 10.0);
+    module->set_position_seconds(length - 2.0);
+    mixer_.setModule(1, std::move(module));
+    mixer_.play(1);
+
+    const auto out = render(mixer_, 6.0);
+    EXPECT_LT(longestSilence(out), 0.001);
+    const std::size_t window = kFramesPerSecond / 20 * 2;  // 50 ms
+    for (std::size_t i = 0; i + window <= out.size(); i += window)
+        ASSERT_GT(peak(out, i, i + window), 0.01f)
+            << "quiet 50 ms at " << (i / 2.0 / kFramesPerSecond - 2.0) << " s from the seam";
+}
+
+TEST_F(MixerTest, ModuleThatDoesNotLoopEndsInSilence) {
+    mixer_.setModule(1, tiny(false));
+    mixer_.play(1);
+    const auto out = render(mixer_, kTinyModuleSeconds + 0.5);
+    // libopenmpt fades the last notes out over 0.1 s.
+    const auto end = static_cast<std::size_t>((kTinyModuleSeconds + 0.11) * kFramesPerSecond) * 2;
+    EXPECT_GT(peak(out, 0, end), 0.05f);
+    EXPECT_EQ(peak(out, end), 0.0f);
+    EXPECT_FALSE(mixer_.isPlaying(1));
+}
+
+TEST_F(MixerTest, StopSilencesAndPlayStartsAgainFromTheBeginning) {
+    mixer_.setModule(1, tiny(true));
+    mixer_.play(1);
+    render(mixer_, 0.7);
+    mixer_.stop(1);
+    EXPECT_TRUE(silent(render(mixer_, 0.2)));
+    EXPECT_FALSE(mixer_.isPlaying(1));
+
+    mixer_.play(1);
+    const auto again = render(mixer_, 0.1);
+    Mixer fresh;
+    fresh.setModule(1, tiny(true));
+    fresh.play(1);
+    const auto first = render(fresh, 0.1);
+    EXPECT_EQ(again, first);
+}
+
+TEST_F(MixerTest, RemovedOrReplacedModuleIsSilent) {
+    mixer_.setModule(1, tiny(true));
+    mixer_.play(1);
+    render(mixer_, 0.1);
+    EXPECT_NE(mixer_.removeModule(1), nullptr);
+    EXPECT_TRUE(silent(render(mixer_, 0.2)));
+    EXPECT_EQ(mixer_.removeModule(1), nullptr);
+
+    mixer_.setModule(2, tiny(true));
+    mixer_.play(2);
+    EXPECT_NE(mixer_.setModule(2, nullptr), nullptr);
+    EXPECT_TRUE(silent(render(mixer_, 0.2)));
+}
+
+TEST_F(MixerTest, EffectIsAddedToTheMusicSampleForSample) {
+    // Two identical mixers; only one gets the effect. The difference is the effect itself.
+    Mixer musicOnly;
+    musicOnly.setModule(1, tiny(true));
+    musicOnly.play(1);
+    mixer_.setModule(1, tiny(true));
+    mixer_.play(1);
+    render(musicOnly, 0.25);
+    render(mixer_, 0.25);
+
+    const auto effect = ramp(4800, 0.25f);
+    mixer_.playEffect(effect);
+    const auto both = render(mixer_, 0.2);
+    const auto music = render(musicOnly, 0.2);
+    ASSERT_GT(peak(music), 0.05f);
+    ASSERT_LT(peak(music) + 0.25f, 1.0f) << "the test wants no clipping";
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        const float expected = i < effect->samples.size() ? effect->samples[i] : 0.0f;
+        ASSERT_NEAR(both[i] - music[i], expected, 1e-6f) << "sample " << i;
+    }
+}
+
+TEST_F(MixerTest, NewEffectCutsOffTheOneStillPlaying) {
+    const auto effect = ramp(4800, 0.5f);
+    mixer_.playEffect(effect);
+    render(mixer_, 0.05);  // half of it
+    mixer_.playEffect(effect);
+    const auto out = render(mixer_, 0.15);
+    for (std::size_t i = 0; i < effect->samples.size(); ++i)
+        ASSERT_FLOAT_EQ(out[i], effect->samples[i]) << "sample " << i;
+    EXPECT_EQ(peak(out, effect->samples.size()), 0.0f) << "the first shot is not heard again";
+
+    mixer_.playEffect(effect);
+    render(mixer_, 0.01);
+    mixer_.playEffect(nullptr);
+    EXPECT_TRUE(silent(render(mixer_, 0.1)));
+}
+
+TEST_F(MixerTest, RendersTheSameWhateverSizeTheDeviceAsksFor) {
+    Mixer whole;
+    for (Mixer* m : {&whole, &mixer_}) {
+        m->setModule(1, tiny(true));
+        m->play(1);
+        m->playEffect(ramp(1000, 0.3f));
+    }
+    const auto expected = render(whole, 0.1);
+    std::vector<float> pieces(expected.size());
+    std::size_t frame = 0;
+    const std::size_t sizes[] = {1, 7, 480, 481, 1200, 13};
+    for (std::size_t k = 0; frame < pieces.size() / 2; ++k) {
+        const std::size_t n = std::min(sizes[k % 6], pieces.size() / 2 - frame);
+        mixer_.render(pieces.data() + 2 * frame, n);
+        frame += n;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(pieces[i], expected[i], 1e-6f) << "sample " << i;
+}
+
+TEST_F(MixerTest, LoudSumsAreClippedToFullScale) {
+    std::vector<float> loud(960, 0.9f);
+    mixer_.setModule(1, tiny(true));
+    mixer_.play(1);
+    mixer_.playEffect(clip(loud));
+    const auto out = render(mixer_, 0.01);
+    EXPECT_EQ(peak(out), 1.0f);
+}
+
+TEST_F(MixerTest, UnreadableModuleFilesGiveNoModule) {
+    EXPECT_EQ(openModule(files_.path("missing.mod"), true), nullptr);
+    EXPECT_EQ(openModule(files_.write("empty.mod", ""), true), nullptr);
+    EXPECT_EQ(openModule(files_.write("text.mod", std::string(4000, 'x')), true), nullptr);
+    std::string cut = testing::tinyModule();
+    cut.resize(600);
+    EXPECT_EQ(openModule(files_.write("cut.mod", cut), true), nullptr);
+    EXPECT_EQ(openModule(files_.folder(), true), nullptr);
+}
+
+}  // namespace
+}  // namespace shmup::audio

@@ -1,0 +1,77 @@
+// Decoding the fire sound into the mixer's format.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_fixture.h"
+#include "mixer.h"
+#include "sound_clip.h"
+
+namespace shmup::audio {
+namespace {
+
+using testing::AudioFiles;
+
+struct WavCase {
+    const char* name;
+    int channels;
+    int rate;
+};
+
+class DecodeTest : public ::testing::TestWithParam<WavCase> {};
+
+// Whatever the file's rate and channels, the clip is stereo at the mixer's rate, as long in
+// time as the file, with the same tone.
+TEST_P(DecodeTest, ConvertsToStereoAtTheMixersRate) {
+    const WavCase c = GetParam();
+    AudioFiles files;
+    const double seconds = 0.25;
+    const auto mono = testing::burst(c.rate, seconds, 0.5f);
+    std::vector<float> interleaved;
+    for (float s : mono)
+        for (int ch = 0; ch < c.channels; ++ch) interleaved.push_back(ch == 1 ? -s : s);
+
+    const auto clip =
+        decodeSound(files.write("fire.wav", testing::wavFile(interleaved, c.channels, c.rate)));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(static_cast<double>(clip->frameCount()), seconds * Mixer::kSampleRate, 2.0);
+
+    // The 1 kHz tone at 48 kHz: one period is 48 frames.
+    for (std::size_t f = 1000; f < 1100; ++f) {
+        const double t = static_cast<double>(f) / Mixer::kSampleRate;
+        const auto expected =
+            static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * t));
+        ASSERT_NEAR(clip->samples[2 * f], expected, 0.03f) << "frame " << f;
+        const float right = c.channels == 1 ? expected : -expected;
+        ASSERT_NEAR(clip->samples[2 * f + 1], right, 0.03f) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeTest,
+                         ::testing::Values(WavCase{"mono_44100", 1, 44100},
+                                           WavCase{"mono_22050", 1, 22050},
+                                           WavCase{"stereo_48000", 2, 48000},
+                                           WavCase{"stereo_96000", 2, 96000},
+                                           WavCase{"surround_48000", 6, 48000}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(DecodeSound, FilesThatCannotBePlayedGiveNoClip) {
+    AudioFiles files;
+    EXPECT_EQ(decodeSound(files.path("missing.wav")), nullptr);
+    EXPECT_EQ(decodeSound(files.write("empty.wav", "")), nullptr);
+    EXPECT_EQ(decodeSound(files.write("text.wav", std::string(3000, 'x'))), nullptr);
+    EXPECT_EQ(decodeSound(files.write("silence.wav", testing::wavFile({}, 1, 44100))), nullptr);
+    EXPECT_EQ(decodeSound(files.folder()), nullptr);
+}
+
+TEST(ResampleStereo, InterpolatesLinearlyBetweenFrames) {
+    const std::vector<float> in = {0.0f, 1.0f, 1.0f, 0.0f};  // two frames
+    const std::vector<float> out = resampleStereo(in, 24000, 48000);
+    const std::vector<float> expected = {0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f};
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(resampleStereo(in, 48000, 48000), in);
+    EXPECT_EQ(resampleStereo(in, 96000, 48000), (std::vector<float>{0.0f, 1.0f}));
+}
+
+}  // namespace
+}  // namespace shmup::audio

@@ -1,0 +1,247 @@
+"""The program's sound, heard on a private PulseAudio null sink while the real program runs.
+
+Music: it starts within a second, keeps sounding with no gap through the ship's destruction
+(which blocks the program's event thread), and is gone after EXIT. Fire: a space press is
+heard within the latency budget, over the music too. Failures: no module, a broken module, no
+sound server, a server that dies: the program runs on in silence and still exits cleanly.
+
+Run: python3 tests/e2e/test_audio.py [-v] [TestClass]; SHMUP_DEMO names the built program,
+whose folder holds its data files (default: build/bin/shmup-demo, see harness.py).
+"""
+
+import hashlib
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer
+import pulse
+
+# Key-to-sound: the median of the presses must be within this, and every press heard.
+LATENCY_BUDGET = 0.050
+LATENCY_LIMIT = 0.100
+# Music counts as a gap where the sink's level stays below this for longer than MAX_GAP.
+SILENCE = 0.0005
+MAX_GAP = 0.050
+NO_FIRE = "left,right\n"  # the script steers and never shoots
+
+
+class ScreenWatch:
+    """Screenshots in a loop, to see the ship's destruction: in play the picture changes every
+    frame; between the pictures of the destruction it stands still for about 0.1 s."""
+
+    def __init__(self, env):
+        self.env = env
+        self.stills = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        last = since = previous = None
+        while not self._stop.is_set():
+            shot = subprocess.run(
+                ["xwd", "-root", "-silent"], env=self.env, capture_output=True
+            ).stdout
+            now = time.monotonic()
+            digest = hashlib.md5(shot).digest()
+            if digest == last:
+                since = since or previous
+            else:
+                if since and now - since > 0.07:
+                    self.stills.append((since, now))
+                since = None
+            last, previous = digest, now
+            time.sleep(0.01)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.stills
+
+
+class AudioTest(unittest.TestCase):
+    screen = (1920, 1080)
+
+    def setUp(self):
+        self.x = XServer(*self.screen)
+        self.x.start()
+        self.addCleanup(self.x.stop)
+
+    def start_pulse(self):
+        server = pulse.PulseServer()
+        server.start()
+        self.addCleanup(server.stop)
+        recorder = server.recorder()
+        recorder.start()
+        self.addCleanup(recorder.stop)
+        return server, recorder
+
+    def start_game(self, sound_env=None, script=NO_FIRE, module=None):
+        """Starts the program from a folder of its own with this script. module: None keeps
+        the program's Moonlite.mod, b"" removes it, other bytes replace it."""
+        folder = ProgramFolder()
+        self.addCleanup(folder.cleanup)
+        folder.write_script(script)
+        if module == b"":
+            folder.remove("Moonlite.mod")
+        elif module is not None:
+            with open(folder.file("Moonlite.mod"), "wb") as f:
+                f.write(module)
+        started = time.monotonic()
+        demo = Demo(self.x, folder, env=sound_env)
+        self.addCleanup(demo.stop)
+        demo.started = started
+        demo.wait_window()
+        return demo
+
+    def press(self, key):
+        """A real key press; gives the moments just before xdotool starts and after it ends
+        (it has sent the key by then)."""
+        before = time.monotonic()
+        subprocess.run(["xdotool", "key", "--delay", "0", key], env=self.x.env(), check=True)
+        return before, time.monotonic()
+
+    def exit_game(self, demo):
+        """Clicks EXIT; the program must end by itself, cleanly and soon. Gives the moment it
+        was gone."""
+        px, py, _, _ = Layout(demo.geometry()).panel_rect()
+        bx, by, bw, bh = EXIT_BUTTON
+        # Not XServer.click: its mousemove --sync waits forever when the pointer is already
+        # there, as it is on the second EXIT of a test.
+        subprocess.run(["xdotool", "mousemove", str(px + bx + bw // 2), str(py + by + bh // 2),
+                        "click", "1"], env=self.x.env(), check=True, timeout=10)
+        code = demo.wait(10)
+        gone = time.monotonic()
+        self.assertIsNotNone(code, "the program is still running 10 s after EXIT")
+        self.assertEqual(code, 0, demo.stderr())
+        return gone
+
+
+class MusicTest(AudioTest):
+    # A small screen brings the invaders down onto the ship every few seconds.
+    screen = (640, 480)
+
+    def test_music_plays_without_a_gap_through_the_ships_destruction(self):
+        server, rec = self.start_pulse()
+        game = self.start_game(server.pulse_env())
+        watch = ScreenWatch(self.x.env())
+        time.sleep(21.0)
+        stills = watch.stop()
+        end = time.monotonic()
+        rec.wait_until(end)
+
+        onset = rec.first_sound(rec.frame_at(game.started), rec.frame_at(game.started + 1.0), 0.001)
+        self.assertIsNotNone(onset, "no music within a second of start-up")
+        gap = rec.longest_silence(onset, rec.frame_at(end), SILENCE)
+        print(
+            f"\nstart-up to music {rec.time_of(onset) - game.started:.3f} s; longest gap"
+            f" {gap * 1000:.2f} ms over {(rec.frame_at(end) - onset) / pulse.RATE:.1f} s;"
+            f" {len(stills)} still pictures of destruction",
+            file=sys.stderr,
+        )
+        self.assertGreater(len(stills), 0, "the ship was never destroyed while listening")
+        self.assertLess(gap, MAX_GAP, "the music broke off")
+        self.assertEqual(server.playback_streams(), 1)
+
+        gone = self.exit_game(game)
+        time.sleep(0.5)
+        rec.wait_until(time.monotonic())
+        self.assertEqual(rec.level(rec.frame_at(gone), rec.now_frame()), 0.0, "sound after exit")
+        self.assertEqual(server.playback_streams(), 0, "the program's stream outlived it")
+
+
+class FireTest(AudioTest):
+    def press_space(self, game, rec, presses):
+        """Presses space now and then, waiting for each shot to be recorded; gives the moments
+        before and after each press."""
+        heard = []
+        for _ in range(presses):
+            before, after = self.press("space")
+            time.sleep(0.6)
+            rec.wait_until(after + 0.5)
+            heard.append((before, after))
+        return heard
+
+    def test_space_is_heard_within_the_latency_budget(self):
+        # No module: the shot is the only sound, so its first sample is unmistakable.
+        server, rec = self.start_pulse()
+        game = self.start_game(server.pulse_env(), module=b"")
+        time.sleep(1.5)
+        self.assertEqual(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.0)
+
+        latencies = []
+        for before, after in self.press_space(game, rec, 10):
+            onset = rec.first_sound(rec.frame_at(before - 0.02), rec.frame_at(after + 0.5), 0.01)
+            self.assertIsNotNone(onset, "a space press made no sound")
+            # xdotool has sent the key by the time it exits; measured from then.
+            latencies.append(rec.time_of(onset) - after)
+        print(
+            "\nkey-to-sound latency: median %.1f ms, min %.1f ms, max %.1f ms over %d presses"
+            % (
+                statistics.median(latencies) * 1000,
+                min(latencies) * 1000,
+                max(latencies) * 1000,
+                len(latencies),
+            ),
+            file=sys.stderr,
+        )
+        self.assertLess(statistics.median(latencies), LATENCY_BUDGET)
+        self.assertLess(max(latencies), LATENCY_LIMIT)
+
+    def test_space_is_heard_over_the_music(self):
+        server, rec = self.start_pulse()
+        game = self.start_game(server.pulse_env())
+        time.sleep(1.5)
+        for _, after in self.press_space(game, rec, 5):
+            key = rec.frame_at(after)
+            music = rec.rms(key - pulse.RATE // 5, key)
+            burst = rec.rms(key + pulse.RATE // 50, key + pulse.RATE // 10)
+            self.assertGreater(burst, 1.5 * music, "no burst over the music after a space press")
+        # Music and shots share one stream: a shot opens nothing of its own.
+        self.assertEqual(server.playback_streams(), 1)
+
+
+class SilenceTest(AudioTest):
+    def assert_runs_silently(self, game, rec, seconds=3.0):
+        time.sleep(seconds)
+        self.assertTrue(game.running(), "the program ended: " + game.stderr())
+        rec.wait_until(time.monotonic())
+        self.assertEqual(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.0)
+
+    def test_module_that_cannot_be_played_leaves_the_game_silent(self):
+        for name, module in [("missing", b""), ("broken", b"\x7f" * 5000), ("text", b"M.K." * 9)]:
+            with self.subTest(module=name):
+                server, rec = self.start_pulse()
+                game = self.start_game(server.pulse_env(), module=module)
+                self.assert_runs_silently(game, rec)
+                self.exit_game(game)
+
+    def test_no_sound_server_leaves_the_game_running(self):
+        # The harness's default: a sound server that is nowhere, and no starting one.
+        game = self.start_game(None, script="left,fire,right\n")
+        time.sleep(1.0)
+        self.press("space")
+        time.sleep(1.0)
+        self.assertTrue(game.running(), "the program ended: " + game.stderr())
+        self.exit_game(game)
+
+    def test_sound_server_that_dies_leaves_the_game_running(self):
+        server, rec = self.start_pulse()
+        game = self.start_game(server.pulse_env(), script="left,fire,right\n")
+        time.sleep(1.5)
+        self.assertGreater(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.01)
+        rec.stop()
+        server.kill()
+        time.sleep(1.0)
+        self.press("space")
+        time.sleep(1.0)
+        self.assertTrue(game.running(), "the program ended: " + game.stderr())
+        self.exit_game(game)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,41 @@
+#include "module_file.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <vector>
+
+namespace shmup::audio {
+
+namespace {
+
+// libopenmpt keeps a reference to its log stream for the module's whole life; this one has no
+// buffer, so whatever it is told goes nowhere. Never freed: modules may outlive any scope.
+std::ostream& silentLog() {
+    static auto* log = new std::ostream(nullptr);
+    return *log;
+}
+
+}  // namespace
+
+std::unique_ptr<openmpt::module> openModule(const std::string& fileName, bool loop) {
+    try {
+        // Reading a folder as a file throws rather than fails, hence the one try for all of it.
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in)
+            return nullptr;
+        std::vector<char> data((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        if (data.empty() || in.bad())
+            return nullptr;
+        auto module = std::make_unique<openmpt::module>(data, silentLog());
+        module->set_repeat_count(loop ? -1 : 0);
+        return module;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace shmup::audio

@@ -1,0 +1,73 @@
+#include "sound_clip.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "mixer.h"
+
+namespace shmup::audio {
+
+namespace {
+
+struct SndFileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+}  // namespace
+
+std::vector<float> resampleStereo(const std::vector<float>& samples, int fromRate, int toRate) {
+    if (fromRate == toRate || fromRate <= 0 || toRate <= 0)
+        return samples;
+    const std::size_t inFrames = samples.size() / 2;
+    if (inFrames == 0)
+        return {};
+    const auto outFrames =
+        static_cast<std::size_t>(static_cast<double>(inFrames) * toRate / fromRate);
+    std::vector<float> out(outFrames * 2);
+    const double step = static_cast<double>(fromRate) / toRate;
+    for (std::size_t i = 0; i < outFrames; ++i) {
+        const double pos = static_cast<double>(i) * step;
+        const auto a = std::min(static_cast<std::size_t>(pos), inFrames - 1);
+        const std::size_t b = std::min(a + 1, inFrames - 1);
+        const auto t = static_cast<float>(pos - static_cast<double>(a));
+        for (std::size_t c = 0; c < 2; ++c)
+            out[2 * i + c] = samples[2 * a + c] * (1.0f - t) + samples[2 * b + c] * t;
+    }
+    return out;
+}
+
+std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName) {
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(fileName.c_str(), SFM_READ, &info));
+    if (!file || info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0)
+        return nullptr;
+
+    const auto channels = static_cast<std::size_t>(info.channels);
+    std::vector<float> block(4096 * channels);
+    std::vector<float> stereo;
+    stereo.reserve(static_cast<std::size_t>(info.frames) * 2);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file.get(), block.data(), 4096);
+        if (got <= 0)
+            break;
+        for (sf_count_t f = 0; f < got; ++f) {
+            const float* frame = &block[static_cast<std::size_t>(f) * channels];
+            // Mono plays on both sides; of more channels only the front pair is kept.
+            stereo.push_back(frame[0]);
+            stereo.push_back(channels > 1 ? frame[1] : frame[0]);
+        }
+    }
+    if (stereo.empty())
+        return nullptr;
+
+    auto sound = std::make_shared<SoundClip>();
+    sound->samples = resampleStereo(stereo, info.samplerate, Mixer::kSampleRate);
+    for (float& s : sound->samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    if (sound->samples.empty())
+        return nullptr;
+    return sound;
+}
+
+}  // namespace shmup::audio
