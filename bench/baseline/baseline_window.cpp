@@ -1,0 +1,80 @@
+// The yardstick for the program's own cost: a maximised black window repainted whole at
+// 60 Hz the plain way, a 16 ms timer and update() of the whole widget, with nothing to draw
+// but black. It prints how often it repainted when it ends, in the form the benchmark reads.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// Counts the repaints and the shortest and longest gaps between them.
+class RepaintProbe {
+public:
+    RepaintProbe() { clock_.start(); }
+    void paint() {
+        const qint64 now = clock_.nsecsElapsed();
+        if (first_ < 0)
+            first_ = now;
+        if (last_ >= 0) {
+            shortest_ = std::min(shortest_, now - last_);
+            longest_ = std::max(longest_, now - last_);
+        }
+        last_ = now;
+        ++count_;
+    }
+    void print() const {
+        const double seconds = double(last_ - first_) / 1e9;
+        std::fprintf(stderr,
+                     "repaint probe: %lld repaints in %.3f s = %.3f per second, shortest gap "
+                     "%.2f ms, longest gap %.2f ms\n",
+                     count_, seconds, seconds > 0 ? double(count_ - 1) / seconds : 0.0,
+                     count_ > 1 ? double(shortest_) / 1e6 : 0.0, double(longest_) / 1e6);
+    }
+
+private:
+    QElapsedTimer clock_;
+    qint64 first_ = -1, last_ = -1, longest_ = 0;
+    qint64 shortest_ = std::numeric_limits<qint64>::max();
+    long long count_ = 0;
+};
+
+class BlackWindow : public QWidget {
+public:
+    explicit BlackWindow(RepaintProbe& probe) : probe_(probe) {
+        setWindowTitle(QStringLiteral("shmup-demo baseline"));
+        connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+        timer_.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        probe_.paint();
+    }
+
+private:
+    RepaintProbe& probe_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    RepaintProbe probe;
+    int status = 0;
+    {
+        BlackWindow window(probe);
+        window.showMaximized();
+        status = QApplication::exec();
+    }
+    probe.print();
+    return status;
+}

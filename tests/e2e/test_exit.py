@@ -1,0 +1,80 @@
+"""Ending the program: EXIT, the close box, the window manager's close key, and failures."""
+
+import time
+import unittest
+
+from harness import CAPTION, EXIT_BUTTON, Layout, Session, wait_for
+
+# How long the program may take to end once asked to; it has nothing to finish first.
+PROMPT_EXIT = 2.0
+SCRIPT = "left,fire,right,fire\n"
+
+
+class Closing(unittest.TestCase):
+    def setUp(self):
+        self.session = Session(script=SCRIPT)
+        self.demo = self.session.demo
+        self.window = self.demo.wait_window()
+        self.geometry = self.demo.geometry()
+
+    def tearDown(self):
+        self.session.close()
+
+    def assert_ends_promptly_with(self, status):
+        asked = time.monotonic()
+        self.assertEqual(self.demo.wait(10), status, self.demo.stderr())
+        self.assertLess(time.monotonic() - asked, PROMPT_EXIT)
+        self.assertEqual(self.session.server.find_windows("^" + CAPTION + "$", visible=False), [])
+
+    def test_exit_button(self):
+        px, py, _, _ = Layout(self.geometry).panel_rect()
+        x, y, w, h = EXIT_BUTTON
+        self.session.server.click(px + x + w // 2, py + y + h // 2)
+        self.assert_ends_promptly_with(0)
+
+    def test_close_box(self):
+        left, right, top, bottom = self.geometry["frame"]
+        # openbox puts the close box last on the title bar, at its right end.
+        frame_right = self.geometry["x"] + self.geometry["CW"] // 15 + right
+        self.session.server.click(frame_right - 10, self.geometry["y"] - top // 2)
+        self.assert_ends_promptly_with(0)
+
+    def test_close_key_of_the_window_manager(self):
+        self.session.server.key("alt+F4")
+        self.assert_ends_promptly_with(0)
+
+
+class Failures(unittest.TestCase):
+    def dismiss_error(self, session):
+        """Waits for the error message box and closes it with Enter; the program then ends."""
+        boxes = wait_for(lambda: session.server.find_windows("^shmup-demo$"), 10)
+        self.assertTrue(boxes, "no error message shown")
+        # The key goes to the focused window: make sure the box is it, and try again while
+        # the program runs on.
+        for _ in range(5):
+            session.server.run(["xdotool", "windowactivate", "--sync", str(boxes[0])], check=False)
+            session.server.key("Return")
+            status = session.demo.wait(2)
+            if status is not None:
+                return status
+        return None
+
+    def test_missing_script_stops_start_up(self):
+        with Session(remove=["demo.dat"]) as session:
+            self.assertEqual(self.dismiss_error(session), 1)
+            message = session.demo.stderr()
+            self.assertIn(session.folder.file("demo.dat"), message)
+            self.assertIn("No such file or directory", message)
+            self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
+
+    def test_script_removed_while_running_ends_the_program(self):
+        # One item, so the script runs out and is opened again within a few ticks.
+        with Session(script="wait\n") as session:
+            session.demo.wait_window()
+            session.folder.remove("demo.dat")
+            self.assertEqual(self.dismiss_error(session), 1)
+            self.assertIn(session.folder.file("demo.dat"), session.demo.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()

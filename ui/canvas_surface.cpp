@@ -1,0 +1,180 @@
+#include "canvas_surface.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "twips.h"
+
+namespace shmup {
+
+namespace {
+
+QColor qColour(Colour c) {
+    return {c.r, c.g, c.b};
+}
+
+// The fill of every circle: solid blue.
+constexpr Colour kFillColour = kBlue;
+
+}  // namespace
+
+CanvasSurface::CanvasSurface(SpritePictures pictures, QSize size, qreal devicePixelRatio)
+    : pictures_(std::move(pictures)) {
+    resize(size, devicePixelRatio);
+}
+
+void CanvasSurface::resize(QSize size, qreal devicePixelRatio) {
+    size = size.expandedTo(QSize(1, 1));
+    if (size == size_ && devicePixelRatio == dpr_ && !image_.isNull())
+        return;
+    QImage grown(size * devicePixelRatio, QImage::Format_RGB32);
+    grown.fill(Qt::black);
+    grown.setDevicePixelRatio(devicePixelRatio);
+    if (!image_.isNull()) {
+        QPainter p(&grown);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), image_);
+    }
+    image_ = std::move(grown);
+    size_ = size;
+    dpr_ = devicePixelRatio;
+    markDirty(QRect(QPoint(0, 0), size_));
+}
+
+void CanvasSurface::markDirty(const QRect& logical) {
+    const QRect r = logical.intersected(QRect(QPoint(0, 0), size_));
+    if (r.isEmpty())
+        return;
+    dirty_.add(r);
+    tellDirty();
+}
+
+void CanvasSurface::tellDirty() {
+    if (dirtyTold_ || !onDirty)
+        return;
+    dirtyTold_ = true;
+    onDirty();
+}
+
+QRect CanvasSurface::toDevice(const QRectF& logical) const {
+    const int left = static_cast<int>(std::lround(logical.left() * dpr_));
+    const int top = static_cast<int>(std::lround(logical.top() * dpr_));
+    const int right = static_cast<int>(std::lround(logical.right() * dpr_));
+    const int bottom = static_cast<int>(std::lround(logical.bottom() * dpr_));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void CanvasSurface::fillDevice(const QRect& device, QRgb colour) {
+    const QRect r = device.intersected(image_.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + r.left(), line + r.right() + 1, colour);
+    }
+}
+
+void CanvasSurface::ClearSurface() {
+    image_.fill(Qt::black);
+    dirty_.addAll(QRect(QPoint(0, 0), size_));
+    tellDirty();
+}
+
+void CanvasSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
+    const QPointF a(toPixels(x1), toPixels(y1));
+    const QPointF b(toPixels(x2), toPixels(y2));
+    // Square ends: the line covers half the pen's width beyond each end point.
+    const double half = kLineWidth / 2.0;
+    const QRectF bounds = QRectF(a, b).normalized().adjusted(-half, -half, half, half);
+    if (x1 == x2 || y1 == y2) {
+        // Upright and level lines (every beam) are plain rectangles: no painter needed.
+        fillDevice(toDevice(bounds), qColour(colour).rgb());
+    } else {
+        QPainter p(&image_);
+        p.setPen(QPen(qColour(colour), kLineWidth, Qt::SolidLine, Qt::SquareCap));
+        p.drawLine(a, b);
+    }
+    markDirty(bounds.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void CanvasSurface::DrawCircle(float x, float y, int radius, Colour colour) {
+    const QPointF centre(toPixels(x), toPixels(y));
+    const double r = toPixels(radius);
+    // A circle no wider than its own outline shows as a dot the size of the pen, whatever
+    // its fill; the stars are all like that, so they skip the painter and its stroker.
+    if (r <= kLineWidth / 2.0) {
+        const QRectF dot(centre.x() - kLineWidth / 2.0, centre.y() - kLineWidth / 2.0, kLineWidth,
+                         kLineWidth);
+        fillDevice(toDevice(dot), qColour(colour).rgb());
+        markDirty(dot.toAlignedRect().adjusted(-1, -1, 1, 1));
+        return;
+    }
+    {
+        QPainter p(&image_);
+        p.setPen(QPen(qColour(colour), kLineWidth));
+        p.setBrush(qColour(kFillColour));
+        p.drawEllipse(centre, r, r);
+    }
+    const int reach = static_cast<int>(std::ceil(r)) + kLineWidth + 1;
+    markDirty(QRect(centre.toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach)));
+}
+
+void CanvasSurface::PaintSprite(Sprite picture, float x, float y) {
+    const QImage& src = pictures_[indexOf(picture)];
+    const QRect target(pixelPoint(x, y), src.size());
+    const QRect visible = target.intersected(QRect(QPoint(0, 0), size_));
+    if (visible.isEmpty())
+        return;
+    if (dpr_ == 1.0) {
+        markDirty(copyChanged(src, target.topLeft(), visible));
+        return;
+    }
+    {
+        QPainter p(&image_);
+        // Opaque copy: the picture's black wipes what lies under it. Pixel art is scaled
+        // without smoothing.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRectF(target), src);
+    }
+    markDirty(target);
+}
+
+// Much of a sprite painted again is what was there already: the ship standing still, the
+// black rows above and below a moving invader. Only rows that differ are written, and the
+// rectangle around them is all that needs repainting.
+QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visible) {
+    int top = visible.bottom() + 1, bottom = visible.top() - 1;
+    const auto rowBytes = static_cast<std::size_t>(visible.width()) * sizeof(QRgb);
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) +
+                           (visible.left() - at.x());
+        auto* to = reinterpret_cast<QRgb*>(image_.scanLine(y)) + visible.left();
+        if (std::memcmp(from, to, rowBytes) == 0)
+            continue;
+        std::memcpy(to, from, rowBytes);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return QRect(visible.left(), top, visible.width(), bottom - top + 1);
+}
+
+void CanvasSurface::ErasePatch(float x, float y) {
+    MovePatch(x, y);
+    const QRect patch = pixelRect(x, y, kPatchWidth, kPatchHeight);
+    fillDevice(toDevice(QRectF(patch)), qColour(kBackground).rgb());
+    markDirty(patch);
+    if (patchShown_) {
+        patchShown_ = false;
+        if (onPatchHidden)
+            onPatchHidden();
+    }
+}
+
+void CanvasSurface::MovePatch(float x, float y) {
+    if (onPatchMoved)
+        onPatchMoved(QPointF(x, y));
+}
+
+}  // namespace shmup

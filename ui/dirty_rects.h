@@ -1,0 +1,28 @@
+#pragma once
+// The parts of the canvas drawn into since the last repaint, merged into a few rectangles.
+// A repaint costs mostly per rectangle, not per pixel, so two rectangles become one when
+// the pixels their union adds are cheaper to copy than a rectangle of its own.
+
+#include <QRect>
+#include <vector>
+
+namespace shmup {
+
+class DirtyRects {
+public:
+    // Extra pixels a merge may add. Measured under Xvfb, a frame's cost grew with the
+    // pixels repainted as much as with the number of rectangles: slack of 512 to 2048
+    // pixels cost least, 16384 a good deal more.
+    static constexpr long long kMergeSlack = 2048;
+
+    void add(const QRect& r);
+    void addAll(const QRect& r);  // everything: the whole canvas changed
+    bool empty() const { return rects_.empty(); }
+    // The merged rectangles, leaving the set empty.
+    std::vector<QRect> take();
+
+private:
+    std::vector<QRect> rects_;
+};
+
+}  // namespace shmup

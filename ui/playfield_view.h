@@ -1,0 +1,38 @@
+#pragma once
+// The drawing area of the main window: shows the canvas, repainting only what the game
+// drew into since the last repaint.
+
+#include <QWidget>
+
+#include "canvas_surface.h"
+
+namespace shmup {
+
+class PlayfieldView : public QWidget {
+public:
+    PlayfieldView(CanvasSurface& surface, QWidget* parent);
+
+    // A child that hides the canvas under it (the status panel): the canvas under it is
+    // never repainted, so the child is not repainted with it.
+    void setCoveredBy(QWidget* child) { cover_ = child; }
+
+    // Puts everything drawn so far on the screen before returning, for a pause during
+    // which nothing else runs.
+    void flushNow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleFlush();
+    void flush();
+    QRegion takeDirtyRegion();
+    void fitCanvas();
+
+    CanvasSurface& surface_;
+    QWidget* cover_ = nullptr;
+    bool flushPending_ = false;
+};
+
+}  // namespace shmup
