@@ -69,8 +69,13 @@ QRect CanvasSurface::toDevice(const QRectF& logical) const {
 
 void CanvasSurface::fillDevice(const QRect& device, QRgb colour) {
     const QRect r = device.intersected(image_.rect());
+    if (r.isEmpty())
+        return;
+    // bits() once: each scanLine() call would check again whether the image is shared.
+    uchar* const bits = image_.bits();
+    const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
         std::fill(line + r.left(), line + r.right() + 1, colour);
     }
 }
@@ -147,10 +152,14 @@ void CanvasSurface::PaintSprite(Sprite picture, float x, float y) {
 QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visible) {
     int top = visible.bottom() + 1, bottom = visible.top() - 1;
     const auto rowBytes = static_cast<std::size_t>(visible.width()) * sizeof(QRgb);
+    uchar* const bits = image_.bits();
+    const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
+    const uchar* const srcBits = src.constBits();
+    const auto srcStride = static_cast<std::size_t>(src.bytesPerLine());
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) +
+        const auto* from = reinterpret_cast<const QRgb*>(srcBits + static_cast<std::size_t>(y - at.y()) * srcStride) +
                            (visible.left() - at.x());
-        auto* to = reinterpret_cast<QRgb*>(image_.scanLine(y)) + visible.left();
+        auto* to = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + visible.left();
         if (std::memcmp(from, to, rowBytes) == 0)
             continue;
         std::memcpy(to, from, rowBytes);

@@ -8,15 +8,15 @@ namespace shmup {
 
 CommandEcho::CommandEcho(QTextEdit& box) : box_(box) {
     box_.setUndoRedoEnabled(false);
+    box_.document()->setMaximumBlockCount(kMaxLines);
 }
 
 void CommandEcho::echo(const std::string& upperItem) {
     QTextCursor cursor(box_.document());
     cursor.movePosition(QTextCursor::End);
-    // The script's items are 8-bit text in the system's code page.
-    cursor.insertText(
-        QString::fromLocal8Bit(upperItem.data(), static_cast<qsizetype>(upperItem.size())) +
-        QLatin1Char('\n'));
+    // The script reader hands out UTF-8, whatever the file's bytes were.
+    cursor.insertText(QString::fromUtf8(upperItem.data(), static_cast<qsizetype>(upperItem.size())) +
+                      QLatin1Char('\n'));
     trim();
     cursor.movePosition(QTextCursor::End);
     box_.setTextCursor(cursor);

@@ -13,6 +13,9 @@ public:
     // The box never holds more than about this many characters; the oldest lines go first.
     // Left to grow, it would slow every echo down over a long run.
     static constexpr int kMaxCharacters = 64 * 1024;
+    // Nor more lines than this: each line costs the box far more than its characters, and
+    // only the last few show.
+    static constexpr int kMaxLines = 500;
 
     // Turns the box's undo history off: it would keep every echo for the whole run.
     explicit CommandEcho(QTextEdit& box);

@@ -64,6 +64,11 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
     const QImage& canvas = surface_.image();
     const qreal dpr = canvas.devicePixelRatio();
     for (const QRect& r : event->region()) {
+        if (dpr == 1.0) {
+            // A plain copy; the scaling form hands even this to a pool of threads.
+            p.drawImage(r.topLeft(), canvas, r);
+            continue;
+        }
         const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
         p.drawImage(QRectF(r), canvas, source);
     }

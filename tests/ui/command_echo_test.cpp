@@ -28,16 +28,25 @@ TEST_F(CommandEchoTest, ShowsMarkupAsPlainText) {
     EXPECT_EQ(box.toPlainText(), QStringLiteral("<B>BOLD</B> &AMP;\n"));
 }
 
-// A long run keeps only the newest lines, and whole ones.
+// A long run keeps only the newest lines, whole ones, bounded both in lines and in
+// characters (for long items).
 TEST_F(CommandEchoTest, KeepsOnlyTheNewestLines) {
-    int n = 0;
-    while (n < 30000) echo.echo("ITEM" + std::to_string(n++));
-    const QTextDocument* doc = box.document();
-    EXPECT_LE(doc->characterCount() - 1, CommandEcho::kMaxCharacters);
-    EXPECT_GT(doc->characterCount() - 1, CommandEcho::kMaxCharacters - 100);
-    EXPECT_TRUE(doc->firstBlock().text().startsWith(QStringLiteral("ITEM")));
-    EXPECT_EQ(doc->lastBlock().previous().text(), QStringLiteral("ITEM29999"));
-    EXPECT_FALSE(box.document()->isUndoAvailable());
+    struct Case {
+        std::size_t itemLength;
+        int items;
+    };
+    for (const Case c : {Case{4, 30000}, Case{3000, 200}}) {
+        box.clear();
+        const std::string padding(c.itemLength, 'X');
+        for (int n = 0; n < c.items; ++n) echo.echo(padding + std::to_string(n));
+        const QTextDocument* doc = box.document();
+        EXPECT_LE(doc->characterCount() - 1, CommandEcho::kMaxCharacters) << c.itemLength;
+        EXPECT_LE(doc->blockCount(), CommandEcho::kMaxLines) << c.itemLength;
+        EXPECT_TRUE(doc->firstBlock().text().startsWith(QString::fromStdString(padding))) << c.itemLength;
+        EXPECT_EQ(doc->lastBlock().previous().text(),
+                  QString::fromStdString(padding + std::to_string(c.items - 1)));
+        EXPECT_FALSE(box.document()->isUndoAvailable());
+    }
 }
 
 }  // namespace
