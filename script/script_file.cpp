@@ -18,7 +18,12 @@ void ScriptFile::open() {
     file_.clear();
     if (path_.empty()) return;
     std::error_code ec;
-    if (std::filesystem::is_directory(path_, ec)) throw ScriptFileError(failure(path_, "it is a folder"));
+    const auto status = std::filesystem::status(path_, ec);
+    if (std::filesystem::is_directory(status)) throw ScriptFileError(failure(path_, "it is a folder"));
+    // A pipe or a device could block the program before its window shows, or never end.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw ScriptFileError(failure(path_, "it is not a regular file"));
+    }
     errno = 0;
     file_.open(path_, std::ios::binary);
     if (!file_.is_open()) {

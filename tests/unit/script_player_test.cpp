@@ -109,6 +109,7 @@ TEST(ScriptFile, StartUpFailuresNameTheFileAndTheReason) {
     } cases[] = {
         {folder.path("missing.dat"), "No such file or directory"},
         {folder.path(""), "it is a folder"},
+        {"/dev/zero", "it is not a regular file"},
     };
     for (const Case& c : cases) {
         ScriptFile file(c.path);
