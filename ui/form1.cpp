@@ -252,6 +252,7 @@ void reportFailure(const QString& message) {
     std::fprintf(stderr, "shmup-demo: %s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("shmup-demo"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);  // file names may hold anything, markup included
     box.exec();
 }
 

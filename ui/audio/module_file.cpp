@@ -2,6 +2,8 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -10,6 +12,9 @@
 namespace shmup::audio {
 
 namespace {
+
+// Larger than any module worth playing; what is larger is not read into memory at all.
+constexpr std::uintmax_t kMaxModuleBytes = 256u << 20;
 
 // libopenmpt keeps a reference to its log stream for the module's whole life; this one has no
 // buffer, so whatever it is told goes nowhere. Never freed: modules may outlive any scope.
@@ -22,6 +27,14 @@ std::ostream& silentLog() {
 
 std::unique_ptr<openmpt::module> openModule(const std::string& fileName, bool loop) {
     try {
+        // Only a plain file of a sane size: a named pipe would block the opening until someone
+        // wrote to it, and a device such as /dev/zero would be read until memory ran out.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(fileName, error))
+            return nullptr;
+        const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+        if (error || size > kMaxModuleBytes)
+            return nullptr;
         // Reading a folder as a file throws rather than fails, hence the one try for all of it.
         std::ifstream in(fileName, std::ios::binary);
         if (!in)

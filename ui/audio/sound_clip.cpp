@@ -4,12 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "mixer.h"
 
 namespace shmup::audio {
 
 namespace {
+
+// Far beyond any shot, and far below what would take the machine's memory: a header may claim
+// any length or rate, and resampling multiplies the length by the ratio of the rates.
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+constexpr sf_count_t kMaxSeconds = 30;
 
 struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -39,19 +47,27 @@ std::vector<float> resampleStereo(const std::vector<float>& samples, int fromRat
 }
 
 std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName) {
+    // Only a plain file: opening a named pipe waits for a writer, and a device may never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error))
+        return nullptr;
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(fileName.c_str(), SFM_READ, &info));
-    if (!file || info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0)
+    if (!file || info.channels <= 0 || info.samplerate < kMinRate ||
+        info.samplerate > kMaxRate || info.frames <= 0)
         return nullptr;
 
     const auto channels = static_cast<std::size_t>(info.channels);
+    const sf_count_t maxFrames = std::min(info.frames, kMaxSeconds * info.samplerate);
     std::vector<float> block(4096 * channels);
     std::vector<float> stereo;
-    stereo.reserve(static_cast<std::size_t>(info.frames) * 2);
-    for (;;) {
-        const sf_count_t got = sf_readf_float(file.get(), block.data(), 4096);
+    stereo.reserve(static_cast<std::size_t>(maxFrames) * 2);
+    for (sf_count_t left = maxFrames; left > 0;) {
+        const sf_count_t got =
+            sf_readf_float(file.get(), block.data(), std::min<sf_count_t>(left, 4096));
         if (got <= 0)
             break;
+        left -= got;
         for (sf_count_t f = 0; f < got; ++f) {
             const float* frame = &block[static_cast<std::size_t>(f) * channels];
             // Mono plays on both sides; of more channels only the front pair is kept.
