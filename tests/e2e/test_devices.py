@@ -1,0 +1,128 @@
+"""Devices that are not there or go away under the running program: no sound server at all, a
+sound server killed while the tune plays, and the X server itself gone.
+
+The game must not depend on its sound: without it, it plays on in silence, and EXIT still ends
+it with status 0. Without a display it cannot go on, but it must not hang either: it ends by
+itself, soon, with a message and a status that says it failed.
+
+Run: python3 tests/e2e/test_devices.py [-v] [TestClass]; SHMUP_DEMO names the built program
+(see harness.py).
+"""
+
+import os
+import signal
+import time
+import unittest
+
+from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, wait_for
+import pulse
+
+# Bounds on every wait; none of them is a speed requirement.
+END_LIMIT = 10.0
+WATCH_FOR = 4.0  # how long a game that must run on is watched
+SCRIPT = "left,fire,right,fire\n"
+
+
+def children(pid):
+    """The pids of the processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def state(demo):
+    status = "still running" if demo.running() else f"ended with {demo.proc.returncode}"
+    return f"{status}; its standard error: {demo.stderr().strip()[-600:]!r}"
+
+
+class DeviceTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer()
+        self.x.start()
+        self.addCleanup(self.x.stop)
+
+    def start_game(self, env=None):
+        folder = ProgramFolder()
+        self.addCleanup(folder.cleanup)
+        folder.write_script(SCRIPT)
+        demo = Demo(self.x, folder, env=env)
+        self.addCleanup(demo.stop)
+        demo.wait_window()
+        return demo
+
+    def assert_keeps_playing(self, demo, seconds=WATCH_FOR):
+        """The picture changes again and again while the game is watched, and space still fires."""
+        deadline = time.monotonic() + seconds
+        changes = 0
+        while time.monotonic() < deadline:
+            before = self.x.screenshot().rgb
+            if not wait_for(lambda: self.x.screenshot().rgb != before, 2.0):
+                self.fail("the picture stands still: " + state(demo))
+            changes += 1
+            self.x.key("space")
+            time.sleep(0.4)
+        self.assertGreater(changes, 3)
+        self.assertTrue(demo.running(), state(demo))
+
+    def exit_game(self, demo):
+        px, py, _, _ = Layout(demo.geometry()).panel_rect()
+        bx, by, bw, bh = EXIT_BUTTON
+        self.x.run(["xdotool", "mousemove", str(px + bx + bw // 2), str(py + by + bh // 2),
+                    "click", "1"])
+        self.assertEqual(demo.wait(END_LIMIT), 0, state(demo))
+
+
+class NoSoundServer(DeviceTest):
+    def test_plays_on_in_silence_and_starts_no_server_of_its_own(self):
+        # The harness's default environment: a sound server that is nowhere, and no autospawn.
+        demo = self.start_game()
+        self.assert_keeps_playing(demo)
+        self.assertEqual(children(demo.proc.pid), [], "the program started a process")
+        self.exit_game(demo)
+
+
+class SoundServerKilled(DeviceTest):
+    def test_game_plays_on_after_the_server_dies_under_the_tune(self):
+        server = pulse.PulseServer()
+        server.start()
+        self.addCleanup(server.stop)
+        rec = server.recorder()
+        rec.start()
+        self.addCleanup(rec.stop)
+        started = time.monotonic()
+        demo = self.start_game(server.pulse_env())
+        time.sleep(1.0)
+        rec.wait_until(time.monotonic())
+        self.assertGreater(rec.level(rec.frame_at(started), rec.now_frame()), 0.01,
+                           "no tune before the server was killed")
+        rec.stop()
+        server.kill()
+        self.assert_keeps_playing(demo)
+        self.exit_game(demo)
+
+
+class XServerGone(DeviceTest):
+    def test_program_ends_by_itself_with_a_message(self):
+        demo = self.start_game()
+        # The display goes away as a crashed X server would: at once, with no goodbye.
+        self.x.xvfb.send_signal(signal.SIGKILL)
+        self.x.xvfb.wait(END_LIMIT)
+        status = demo.wait(END_LIMIT)
+        self.assertIsNotNone(status, f"still running {END_LIMIT} s after the display went away")
+        self.assertNotEqual(status, 0, state(demo))
+        self.assertGreater(status, 0, "ended by a signal, not by itself: " + state(demo))
+        # Qt's own words, which name the display that broke.
+        self.assertIn("X11", demo.stderr(), "ended without saying why")
+
+
+if __name__ == "__main__":
+    unittest.main()
