@@ -13,12 +13,11 @@ SCRIPT = "left,fire,right,fire\n"
 class Closing(unittest.TestCase):
     def setUp(self):
         self.session = Session(script=SCRIPT)
+        # Ended even when the rest of the set-up fails, which skips tearDown.
+        self.addCleanup(self.session.close)
         self.demo = self.session.demo
         self.window = self.demo.wait_window()
         self.geometry = self.demo.geometry()
-
-    def tearDown(self):
-        self.session.close()
 
     def assert_ends_promptly_with(self, status):
         asked = time.monotonic()

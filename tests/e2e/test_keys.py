@@ -33,13 +33,12 @@ def beam_columns(shot, x, top, bottom):
 class Steering(unittest.TestCase):
     def setUp(self):
         self.session = Session(script=QUIET_SCRIPT)
+        # Ended even when the rest of the set-up fails, which skips tearDown.
+        self.addCleanup(self.session.close)
         self.session.demo.wait_window()
         self.layout = Layout(self.session.demo.geometry())
         self.ship = sprite("SHIP")
         self.centre = self.layout.screen(*self.layout.ship)[0]
-
-    def tearDown(self):
-        self.session.close()
 
     def test_left_arrow_keeps_the_ship_going_left_to_its_bound(self):
         self.assertEqual(ship_x(self.session, self.layout, self.ship), self.centre)

@@ -29,6 +29,8 @@ class StartedWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = Session(script=QUIET_SCRIPT)
+        # Ended even when the rest of the set-up fails, which skips tearDownClass.
+        cls.addClassCleanup(cls.session.close)
         cls.demo = cls.session.demo
         cls.server = cls.session.server
         cls.window = cls.demo.wait_window()
@@ -36,10 +38,6 @@ class StartedWindow(unittest.TestCase):
         cls.layout = Layout(cls.geometry)
         cls.shot = cls.server.screenshot()
         cls.session.keep(cls.shot, "started-window")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def test_window_is_maximised_with_its_caption(self):
         state = self.server.property(self.window, "_NET_WM_STATE")

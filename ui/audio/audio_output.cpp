@@ -31,8 +31,9 @@ constexpr int kFeedMs = 5;
 // At exit Qt 6.4 drops its PulseAudio connection from the main thread while the client
 // library's own thread may still be handling the server's answers about a stream just closed,
 // and the library aborts (3 exits in 100 here). Waiting for those answers before the output
-// thread ends: no abort in 850 exits.
-constexpr unsigned long kSettleMs = 100;
+// thread ends: no abort in 850 exits at 100 ms; a slowed (sanitizer) build still hit it once
+// in a few hundred, hence the margin.
+constexpr unsigned long kSettleMs = 250;
 constexpr int kShutdownWaitMs = 2000;
 
 // The mixer as a stream of samples in the device's format: endless, and never empty. (Qt's
