@@ -7,6 +7,8 @@ from harness import ECHO_BOX, NOSE_OFFSET, SHIP_LEFT_BOUND, Layout, Session, spr
 
 QUIET_SCRIPT = "wait,wait,wait\n"
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
+# Two star dots crossing a beam column at once.
+STAR_PIXELS = 4
 
 
 def ship_x(session, layout, ship):
@@ -21,11 +23,16 @@ def ship_x(session, layout, ship):
 
 
 def beam_columns(shot, x, top, bottom):
-    """The columns near x where a beam colour runs unbroken from bottom up to top."""
+    """The columns near x that a beam colour fills from bottom up to top. Stars fall behind
+    the beam and are drawn after it on the same tick, so a dot or two of a star (2 pixels
+    high each) may stand in a beam column: those few pixels are let through."""
     columns = []
     for cx in range(x - 4, x + 5):
         colour = shot.pixel(cx, bottom)
-        if colour in BEAM_COLOURS and all(shot.pixel(cx, y) == colour for y in range(top, bottom)):
+        if colour not in BEAM_COLOURS:
+            colour = shot.pixel(cx, top)
+        others = sum(shot.pixel(cx, y) != colour for y in range(top, bottom + 1))
+        if colour in BEAM_COLOURS and others <= STAR_PIXELS:
             columns.append(cx)
     return columns
 
