@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ protected:
         ModPlug_SetWindow(h, 0x1234);
         ModPlug_Load(h, module_);
         ModPlug_Play(h);
+        waitForModuleLoads();
         return h;
     }
 
@@ -158,13 +160,48 @@ TEST_F(ModPlugTest, FailedLoadReplacesTheTuneAndAGoodOneBringsItBack) {
     ModPlug_Load(h, files_.path("missing.mod"));
     EXPECT_TRUE(silent(listen(0.2)));
     ModPlug_Load(h, module_);
+    waitForModuleLoads();
     EXPECT_FALSE(silent(listen(0.2))) << "still told to play";
+}
+
+// The parse runs in the background: whatever comes after a load before its parse is done
+// decides, as if the load had been instant.
+TEST_F(ModPlugTest, WhatFollowsALoadWinsOverItsParse) {
+    struct Case {
+        const char* name;
+        std::function<void(std::int32_t)> then;
+        bool heard;
+    };
+    const std::string missing = files_.path("missing.mod");
+    const Case cases[] = {
+        {"nothing", [](std::int32_t) {}, true},
+        {"a failed load", [&](std::int32_t h) { ModPlug_Load(h, missing); }, false},
+        {"released", [](std::int32_t h) { ModPlug_Destroy(h); }, false},
+        {"stopped", [](std::int32_t h) { ModPlug_Stop(h); }, false},
+        {"stopped and played again",
+         [](std::int32_t h) {
+             ModPlug_Stop(h);
+             ModPlug_Play(h);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t h = create();
+        ModPlug_Load(h, module_);
+        ModPlug_Play(h);
+        c.then(h);
+        waitForModuleLoads();
+        EXPECT_EQ(!silent(listen(0.2)), c.heard);
+        ModPlug_Destroy(h);
+    }
 }
 
 TEST_F(ModPlugTest, NamesWithTheGamesBackslashAreFound) {
     const std::int32_t h = create();
     EXPECT_NE(ModPlug_Load(h, files_.folder() + "\\Moonlite.mod"), 0);
     ModPlug_Play(h);
+    waitForModuleLoads();
     EXPECT_FALSE(silent(listen(0.1)));
     EXPECT_NE(sndPlaySoundA(files_.folder() + "\\fire.wav", SND_ASYNC), 0);
 }

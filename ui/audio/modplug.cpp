@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "audio_engine.h"
 #include "mixer.h"
@@ -20,6 +24,8 @@ namespace {
 
 struct Player {
     bool loop = false;
+    // Counts the loads; a parse that finishes after a later load has begun is thrown away.
+    std::uint64_t loads = 0;
 };
 
 std::mutex& playersMutex() {
@@ -33,6 +39,26 @@ std::map<std::int32_t, Player>& players() {
 }
 
 std::int32_t nextHandle = 1;
+
+// The parses still running, by handle. Each one ends by handing its module to the mixer.
+std::multimap<std::int32_t, std::future<void>>& parses() {
+    static auto* map = new std::multimap<std::int32_t, std::future<void>>;
+    return *map;
+}
+
+// Waits for the parses of one handle, or of all (handle 0), outside every lock: a parse
+// takes the players' lock as it ends.
+void waitForParses(std::int32_t handle) {
+    std::vector<std::future<void>> waiting;
+    {
+        std::lock_guard lock(playersMutex());
+        auto [first, last] = handle == 0 ? std::pair(parses().begin(), parses().end())
+                                         : parses().equal_range(handle);
+        for (auto it = first; it != last; ++it) waiting.push_back(std::move(it->second));
+        parses().erase(first, last);
+    }
+    for (auto& parse : waiting) parse.wait();
+}
 
 bool findPlayer(std::int32_t handle, Player* player = nullptr) {
     std::lock_guard lock(playersMutex());
@@ -87,14 +113,44 @@ int ModPlug_SetWindow(std::int32_t handle, std::uintptr_t) {
 }
 
 int ModPlug_Load(std::int32_t handle, const std::string& fileName) {
-    Player player;
-    if (!findPlayer(handle, &player))
+    std::uint64_t load;
+    bool loop;
+    {
+        std::lock_guard lock(playersMutex());
+        auto it = players().find(handle);
+        if (it == players().end())
+            return 0;
+        load = ++it->second.loads;
+        loop = it->second.loop;
+    }
+    auto data = audio::readModuleFile(audio::localFileName(fileName));
+    if (!data) {
+        // A file that cannot be played leaves the player with nothing to play.
+        audio::sharedMixer().setModule(handle, nullptr);
         return 0;
-    auto module = audio::openModule(audio::localFileName(fileName), player.loop);
-    const bool loaded = module != nullptr;
-    // A file that cannot be played leaves the player with nothing to play.
-    audio::sharedMixer().setModule(handle, std::move(module));
-    return loaded ? 1 : 0;
+    }
+    // The file is read and its format known; the parse, the slow part, runs beside the
+    // program's start-up rather than before its first picture. The player plays it from the
+    // moment it is ready, if no later load or release came first.
+    auto parse = std::async(std::launch::async, [handle, load, loop, bytes = std::move(*data)] {
+        auto module = audio::parseModule(bytes, loop);
+        std::lock_guard lock(playersMutex());
+        auto it = players().find(handle);
+        if (it != players().end() && it->second.loads == load)
+            module = audio::sharedMixer().setModule(handle, std::move(module));
+        // Whatever the mixer gave back, or a module no longer wanted, is freed here.
+    });
+    std::lock_guard lock(playersMutex());
+    // Parses of this player that have finished are let go of here.
+    auto [first, last] = parses().equal_range(handle);
+    for (auto it = first; it != last;) {
+        if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            it = parses().erase(it);
+        else
+            ++it;
+    }
+    parses().emplace(handle, std::move(parse));
+    return 1;
 }
 
 int ModPlug_Play(std::int32_t handle) {
@@ -118,9 +174,15 @@ int ModPlug_Destroy(std::int32_t handle) {
         if (players().erase(handle) == 0)
             return 0;
     }
+    // A parse still running finds the player gone and keeps its module to itself.
+    waitForParses(handle);
     // The module comes back from the mixer and is freed here, outside the mixer's lock.
     audio::sharedMixer().removeModule(handle);
     return 1;
+}
+
+void waitForModuleLoads() {
+    waitForParses(0);
 }
 
 int sndPlaySoundA(const std::string& fileName, unsigned flags) {

@@ -18,6 +18,10 @@ int ModPlug_Play(std::int32_t handle);
 int ModPlug_Stop(std::int32_t handle);
 int ModPlug_Destroy(std::int32_t handle);
 
+// ModPlug_Load reads the file and checks its format at once, then parses it in the background:
+// the music starts as soon as the parse is done. This waits for every parse still running.
+void waitForModuleLoads();
+
 // Plays a WAV file without waiting for it; a new sound cuts off the one still playing.
 inline constexpr unsigned SND_ASYNC = 1;
 int sndPlaySoundA(const std::string& fileName, unsigned flags);
