@@ -57,8 +57,13 @@ Form1::Form1(QString programFolder)
       script_(ansi(programFolder_ + QStringLiteral("/demo.dat"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    // The installed icon, where the desktop's icon theme finds it.
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("shmup-demo")));
+    // The installed icon, where the desktop's icon theme finds it. Looking it up reads the
+    // theme's files, so it waits until the first picture is on the screen.
+    view_->onFirstPaint = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(QIcon::fromTheme(QStringLiteral("shmup-demo"))); },
+            Qt::QueuedConnection);
+    };
     setCentralWidget(view_);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);

@@ -72,6 +72,11 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
         const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
         p.drawImage(QRectF(r), canvas, source);
     }
+    if (!painted_) {
+        painted_ = true;
+        if (onFirstPaint)
+            onFirstPaint();
+    }
 }
 
 }  // namespace shmup

@@ -3,6 +3,7 @@
 // drew into since the last repaint.
 
 #include <QWidget>
+#include <functional>
 
 #include "canvas_surface.h"
 
@@ -20,6 +21,10 @@ public:
     // which nothing else runs.
     void flushNow();
 
+    // Called once, when the first picture has been painted: for work that can wait until the
+    // window shows something.
+    std::function<void()> onFirstPaint;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -33,6 +38,7 @@ private:
     CanvasSurface& surface_;
     QWidget* cover_ = nullptr;
     bool flushPending_ = false;
+    bool painted_ = false;
 };
 
 }  // namespace shmup

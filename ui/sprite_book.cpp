@@ -50,8 +50,9 @@ SpritePictures loadSpritePictures() {
     SpritePictures pictures;
     for (Sprite s : kAllSprites) {
         QImage image;
+        // Named as BMP, so that no image plug-in is loaded only to tell the format.
         if (QFile::exists(spriteResource(s)))
-            image.load(spriteResource(s));
+            image.load(spriteResource(s), "BMP");
         pictures[indexOf(s)] =
             image.isNull() ? standIn(s) : image.convertToFormat(QImage::Format_RGB32);
     }
