@@ -6,7 +6,7 @@
 
 namespace shmup {
 
-CommandEcho::CommandEcho(QTextEdit& box) : box_(box) {
+CommandEcho::CommandEcho(QPlainTextEdit& box) : box_(box) {
     box_.setUndoRedoEnabled(false);
     box_.document()->setMaximumBlockCount(kMaxLines);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The script's echo in the status panel's text box: one line per item, newest at the end.
 
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <string>
 
 #include "script_player.h"
@@ -18,14 +18,14 @@ public:
     static constexpr int kMaxLines = 500;
 
     // Turns the box's undo history off: it would keep every echo for the whole run.
-    explicit CommandEcho(QTextEdit& box);
+    explicit CommandEcho(QPlainTextEdit& box);
     // Appends the item and a line end as plain text, whatever it contains, and puts the
     // caret at the end, which scrolls the newest line into view.
     void echo(const std::string& upperItem) override;
 
 private:
     void trim();
-    QTextEdit& box_;
+    QPlainTextEdit& box_;
 };
 
 }  // namespace shmup

@@ -79,11 +79,10 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
 
     // Made last, so it lies over the lower half of its label, as it was laid out, and comes
     // after EXIT in the focus chain.
-    txtCommandKeywords = new QTextEdit(this);
+    txtCommandKeywords = new QPlainTextEdit(this);
     txtCommandKeywords->setObjectName(QStringLiteral("txtCommandKeywords"));
     txtCommandKeywords->setGeometry(pixelRect(0, 240, 1575, 975));
     txtCommandKeywords->setReadOnly(true);
-    txtCommandKeywords->setAcceptRichText(false);
     txtCommandKeywords->setUndoRedoEnabled(false);
     txtCommandKeywords->setTabChangesFocus(true);
     txtCommandKeywords->setFocusPolicy(Qt::StrongFocus);
@@ -91,7 +90,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
                                                 Qt::TextSelectableByKeyboard);
     txtCommandKeywords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtCommandKeywords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtCommandKeywords->setLineWrapMode(QTextEdit::WidgetWidth);
+    txtCommandKeywords->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtCommandKeywords->document()->setDocumentMargin(2);
     QTextOption centred = txtCommandKeywords->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 namespace shmup {
 
@@ -25,7 +25,7 @@ public:
     explicit StatusPanel(QWidget* parent);
 
     QLabel* lblCommandKeywords;
-    QTextEdit* txtCommandKeywords;
+    QPlainTextEdit* txtCommandKeywords;
     QLabel* lblText;
     QPushButton* cmdExit;
 };

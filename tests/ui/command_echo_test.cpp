@@ -10,7 +10,7 @@ namespace {
 
 class CommandEchoTest : public ::testing::Test {
 protected:
-    QTextEdit box;
+    QPlainTextEdit box;
     CommandEcho echo{box};
 };
 

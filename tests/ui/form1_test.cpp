@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QWindow>
 
 #include "playfield_view.h"
