@@ -552,6 +552,8 @@ def run_mode(args):
                            args.seconds, needs_panel=False)
             prog = measure(desktop, xconn, servers, program, env, folder, "program",
                            args.seconds, needs_panel=True)
+            floor = measure(desktop, xconn, servers, baseline + ["--floor"], env, folder,
+                            "floor", args.seconds, needs_panel=False)
             ticks = None
             if probe:
                 probed = measure(desktop, xconn, servers, [probe], env, folder, "probe",
@@ -625,7 +627,9 @@ def run_mode(args):
     print("start-up samples (ms): program",
           " ".join(ms(s) for s in prog_startups), "| baseline", " ".join(ms(s) for s in base_startups),
           f"| each to within about {ms(prog.startup_step)}")
-    for r in (prog, base):
+    print(f"floor, the baseline's window repainting one 8x8 square at 60 Hz instead of all of it:"
+          f" CPU {pct(floor.cpu)}, peak memory {mb(floor.hwm_kb)}, start-up {ms(floor.startup)}")
+    for r in (prog, base, floor):
         print(f"{r.label} by thread (CPU, context switches a second):",
               ", ".join(f"{name} {pct(c)} {w:.0f}/s" for name, (c, w) in r.by_thread if c > 0
                         or w >= 1))

@@ -1,14 +1,20 @@
 // The yardstick for the program's own cost: a maximised black window repainted whole at
 // 60 Hz the plain way, a 16 ms timer and update() of the whole widget, with nothing to draw
 // but black. It prints how often it repainted when it ends, in the form the benchmark reads.
+//
+// With --floor it repaints only one small square each time instead: what any Qt Widgets
+// window costs for being repainted 60 times a second at all, the least the program can hope
+// to spend.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -46,16 +52,22 @@ private:
 
 class BlackWindow : public QWidget {
 public:
-    explicit BlackWindow(RepaintProbe& probe) : probe_(probe) {
+    BlackWindow(RepaintProbe& probe, bool floor) : probe_(probe) {
         setWindowTitle(QStringLiteral("shmup-demo baseline"));
-        connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+        connect(&timer_, &QTimer::timeout, this, [this, floor] {
+            if (floor)
+                update(QRect(0, 0, 8, 8));
+            else
+                update();
+        });
         timer_.start(16);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::black);
+        // The first paint covers the whole window either way.
+        p.fillRect(event->rect(), Qt::black);
         probe_.paint();
     }
 
@@ -68,10 +80,11 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
     RepaintProbe probe;
     int status = 0;
     {
-        BlackWindow window(probe);
+        BlackWindow window(probe, floor);
         window.showMaximized();
         status = QApplication::exec();
     }
