@@ -157,9 +157,11 @@ QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visi
     const uchar* const srcBits = src.constBits();
     const auto srcStride = static_cast<std::size_t>(src.bytesPerLine());
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(srcBits + static_cast<std::size_t>(y - at.y()) * srcStride) +
+        const auto* from = reinterpret_cast<const QRgb*>(
+                               srcBits + static_cast<std::size_t>(y - at.y()) * srcStride) +
                            (visible.left() - at.x());
-        auto* to = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + visible.left();
+        auto* to =
+            reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + visible.left();
         if (std::memcmp(from, to, rowBytes) == 0)
             continue;
         std::memcpy(to, from, rowBytes);
