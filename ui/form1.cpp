@@ -102,6 +102,13 @@ Form1::Form1(QString programFolder)
     // Made after the patch, so it lies above it.
     picStatus_ = new StatusPanel(view_);
     view_->setCoveredBy(picStatus_);
+    // The game centres the panel when it starts a level, a moment after the window first shows.
+    // Until then the panel keeps to the drawing area's centre, so that the first picture already
+    // has it where the game puts it, rather than jumping there.
+    view_->onResized = [this] {
+        if (!activated_)
+            centrePanel();
+    };
     connect(picStatus_->cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     // The tab order: sprINVADER5, lblBlank, picStatus, lblText, cmdExit, lblCommandKeywords,

@@ -55,6 +55,8 @@ void PlayfieldView::fitCanvas() {
 
 void PlayfieldView::resizeEvent(QResizeEvent*) {
     fitCanvas();
+    if (onResized)
+        onResized();
 }
 
 void PlayfieldView::paintEvent(QPaintEvent* event) {

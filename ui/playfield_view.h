@@ -24,6 +24,8 @@ public:
     // Called once, when the first picture has been painted: for work that can wait until the
     // window shows something.
     std::function<void()> onFirstPaint;
+    // Called after every change of size.
+    std::function<void()> onResized;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPlainTextEdit>
 #include <QWindow>
 
 #include "playfield_view.h"
@@ -121,6 +122,22 @@ TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
     EXPECT_LT(form.picStatus().x(), 0);
     EXPECT_EQ(form.picStatus().y(), 0);
     EXPECT_EQ(form.picStatus().width(), 633);
+}
+
+// Before the game has started a level, the panel keeps to the middle of the drawing area as
+// it is sized: the first picture already shows it where the game will put it.
+TEST_F(Form1Test, PanelIsCentredBeforeTheGameStarts) {
+    QWidget& area = form.drawingArea();
+    for (int width : {1920, 1000, 400}) {
+        const QSize old = area.size();
+        area.resize(width, 600);
+        QResizeEvent resized(area.size(), old);
+        QCoreApplication::sendEvent(&area, &resized);
+        EXPECT_EQ(form.picStatus().x(),
+                  static_cast<int>(std::floor((width * 15.0 / 2 - 9495.0 / 2) / 15 + 0.5)))
+            << width;
+        EXPECT_EQ(form.picStatus().y(), 0) << width;
+    }
 }
 
 // EXIT releases the music once and closes both windows; running it again does no harm.
