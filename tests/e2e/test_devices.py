@@ -1,5 +1,5 @@
 """Devices that are not there or go away under the running program: no sound server at all, a
-sound server killed while the tune plays, and the X server itself gone.
+sound server killed or frozen while the tune plays, and the X server itself gone.
 
 The game must not depend on its sound: without it, it plays on in silence, and EXIT still ends
 it with status 0. Without a display it cannot go on, but it must not hang either: it ends by
@@ -106,6 +106,22 @@ class SoundServerKilled(DeviceTest):
                            "no tune before the server was killed")
         rec.stop()
         server.kill()
+        self.assert_keeps_playing(demo)
+        self.exit_game(demo)
+
+
+class SoundServerFrozen(DeviceTest):
+    def test_game_plays_on_and_ends_when_the_server_stops_answering(self):
+        # A server that is there but answers nothing any more (stopped, not killed): the
+        # sound thread may wait on it for good, but neither the game nor EXIT waits with it.
+        server = pulse.PulseServer()
+        server.start()
+        self.addCleanup(server.stop)
+        demo = self.start_game(server.pulse_env())
+        time.sleep(1.0)
+        os.kill(server.proc.pid, signal.SIGSTOP)
+        # Woken again before it is ended, whatever happens here.
+        self.addCleanup(os.kill, server.proc.pid, signal.SIGCONT)
         self.assert_keeps_playing(demo)
         self.exit_game(demo)
 
