@@ -9,8 +9,10 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -132,14 +134,25 @@ int ModPlug_Load(std::int32_t handle, const std::string& fileName) {
     // The file is read and its format known; the parse, the slow part, runs beside the
     // program's start-up rather than before its first picture. The player plays it from the
     // moment it is ready, if no later load or release came first.
-    auto parse = std::async(std::launch::async, [handle, load, loop, bytes = std::move(*data)] {
-        auto module = audio::parseModule(bytes, loop);
-        std::lock_guard lock(playersMutex());
-        auto it = players().find(handle);
-        if (it != players().end() && it->second.loads == load)
-            module = audio::sharedMixer().setModule(handle, std::move(module));
+    auto parse = [handle, load, loop,
+                  bytes = std::make_shared<const std::vector<char>>(std::move(*data))] {
+        auto module = audio::parseModule(*bytes, loop);
+        {
+            std::lock_guard lock(playersMutex());
+            auto it = players().find(handle);
+            if (it != players().end() && it->second.loads == load)
+                module = audio::sharedMixer().setModule(handle, std::move(module));
+        }
         // Whatever the mixer gave back, or a module no longer wanted, is freed here.
-    });
+    };
+    std::future<void> running;
+    try {
+        running = std::async(std::launch::async, parse);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parse is done here and now.
+        parse();
+        return 1;
+    }
     std::lock_guard lock(playersMutex());
     // Parses of this player that have finished are let go of here.
     auto [first, last] = parses().equal_range(handle);
@@ -149,7 +162,7 @@ int ModPlug_Load(std::int32_t handle, const std::string& fileName) {
         else
             ++it;
     }
-    parses().emplace(handle, std::move(parse));
+    parses().emplace(handle, std::move(running));
     return 1;
 }
 
