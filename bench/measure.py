@@ -12,6 +12,7 @@ failure: the exit status is non-zero only when a program crashed or this script 
 """
 
 import argparse
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -532,8 +533,24 @@ def print_table(rows, judged):
         print("  ".join(str(c).ljust(widths[i]) for i, c in enumerate(line[:4])) + "  " + line[4])
 
 
+@contextlib.contextmanager
+def kept_on_failure(args, prefix):
+    """A folder of its own for one run's programs and logs: removed afterwards, unless the
+    run failed or --keep asked to keep it."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield folder
+    except BaseException:
+        args.keep = True
+        raise
+    finally:
+        if args.keep:
+            print("logs kept in", folder, file=sys.stderr)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def run_mode(args):
-    folder = tempfile.mkdtemp(prefix="shmup-bench-")
     judged = not args.no_goals
     program = [args.program]
     baseline = [args.baseline]
@@ -541,7 +558,7 @@ def run_mode(args):
     if probe and not os.path.exists(probe):
         print(f"(no tick-probe build at {probe}: ticks are not measured; bench/run-all.sh builds it)")
         probe = None
-    try:
+    with kept_on_failure(args, "shmup-bench-") as folder:
         with Desktop(folder) as desktop, PulseServer(os.path.join(folder, "pulse")) as pulse:
             xconn = XConnection(desktop.name)
             env = pulse.client_env(desktop.env())
@@ -569,14 +586,6 @@ def run_mode(args):
                 prog_startups.append(startup_only(desktop, xconn, program, env, folder,
                                                   f"program-start{i}", True))
             xconn.close()
-    except BaseException:
-        args.keep = True
-        raise
-    finally:
-        if args.keep:
-            print("logs kept in", folder, file=sys.stderr)
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
 
     repaints = probe_figures(base.stderr)
 
@@ -642,9 +651,8 @@ def run_mode(args):
 
 
 def long_mode(args):
-    folder = tempfile.mkdtemp(prefix="shmup-bench-long-")
     judged = not args.no_goals
-    try:
+    with kept_on_failure(args, "shmup-bench-long-") as folder:
         with Desktop(folder) as desktop, PulseServer(os.path.join(folder, "pulse")) as pulse:
             xconn = XConnection(desktop.name)
             env = pulse.client_env(desktop.env())
@@ -654,14 +662,6 @@ def long_mode(args):
             run = measure(desktop, xconn, [], [args.program], env, folder, "long", args.seconds,
                           needs_panel=True, sample_every=args.every)
             xconn.close()
-    except BaseException:
-        args.keep = True
-        raise
-    finally:
-        if args.keep:
-            print("logs kept in", folder, file=sys.stderr)
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
     samples = run.rss_samples
     for t, kb in samples:
         print(f"  {t:7.1f} s  VmRSS {kb / 1024:8.2f} MB")

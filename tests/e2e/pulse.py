@@ -183,6 +183,20 @@ class PulseServer:
         return Recorder(self)
 
 
+def started_for(test, record=False):
+    """A private server for one unittest test, ended by the test's cleanups; with a recorder
+    already recording when record is set. Gives (server, recorder or None)."""
+    server = PulseServer()
+    server.start()
+    test.addCleanup(server.stop)
+    recorder = None
+    if record:
+        recorder = server.recorder()
+        recorder.start()
+        test.addCleanup(recorder.stop)
+    return server, recorder
+
+
 class Recorder:
     """parec on the null sink's monitor, read continuously on a thread.
 

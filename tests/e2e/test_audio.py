@@ -71,15 +71,6 @@ class AudioTest(unittest.TestCase):
         self.x.start()
         self.addCleanup(self.x.stop)
 
-    def start_pulse(self):
-        server = pulse.PulseServer()
-        server.start()
-        self.addCleanup(server.stop)
-        recorder = server.recorder()
-        recorder.start()
-        self.addCleanup(recorder.stop)
-        return server, recorder
-
     def start_game(self, sound_env=None, script=NO_FIRE, module=None):
         """Starts the program from a folder of its own with this script. module: None keeps
         the program's Moonlite.mod, b"" removes it, other bytes replace it."""
@@ -126,7 +117,7 @@ class MusicTest(AudioTest):
     screen = (640, 480)
 
     def test_music_plays_without_a_gap_through_the_ships_destruction(self):
-        server, rec = self.start_pulse()
+        server, rec = pulse.started_for(self, record=True)
         game = self.start_game(server.pulse_env())
         watch = ScreenWatch(self.x.env())
         time.sleep(21.0)
@@ -168,7 +159,7 @@ class FireTest(AudioTest):
 
     def test_space_is_heard_within_the_latency_budget(self):
         # No module: the shot is the only sound, so its first sample is unmistakable.
-        server, rec = self.start_pulse()
+        server, rec = pulse.started_for(self, record=True)
         game = self.start_game(server.pulse_env(), module=b"")
         time.sleep(1.5)
         self.assertEqual(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.0)
@@ -193,7 +184,7 @@ class FireTest(AudioTest):
         self.assertLess(max(latencies), LATENCY_LIMIT)
 
     def test_space_is_heard_over_the_music(self):
-        server, rec = self.start_pulse()
+        server, rec = pulse.started_for(self, record=True)
         game = self.start_game(server.pulse_env())
         time.sleep(1.5)
         for _, after in self.press_space(game, rec, 5):
@@ -215,7 +206,7 @@ class SilenceTest(AudioTest):
     def test_module_that_cannot_be_played_leaves_the_game_silent(self):
         for name, module in [("missing", b""), ("broken", b"\x7f" * 5000), ("text", b"M.K." * 9)]:
             with self.subTest(module=name):
-                server, rec = self.start_pulse()
+                server, rec = pulse.started_for(self, record=True)
                 game = self.start_game(server.pulse_env(), module=module)
                 self.assert_runs_silently(game, rec)
                 self.exit_game(game)
@@ -230,7 +221,7 @@ class SilenceTest(AudioTest):
         self.exit_game(game)
 
     def test_sound_server_that_dies_leaves_the_game_running(self):
-        server, rec = self.start_pulse()
+        server, rec = pulse.started_for(self, record=True)
         game = self.start_game(server.pulse_env(), script="left,fire,right\n")
         time.sleep(1.5)
         self.assertGreater(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.01)

@@ -92,12 +92,7 @@ class NoSoundServer(DeviceTest):
 
 class SoundServerKilled(DeviceTest):
     def test_game_plays_on_after_the_server_dies_under_the_tune(self):
-        server = pulse.PulseServer()
-        server.start()
-        self.addCleanup(server.stop)
-        rec = server.recorder()
-        rec.start()
-        self.addCleanup(rec.stop)
+        server, rec = pulse.started_for(self, record=True)
         started = time.monotonic()
         demo = self.start_game(server.pulse_env())
         time.sleep(1.0)
@@ -114,9 +109,7 @@ class SoundServerFrozen(DeviceTest):
     def test_game_plays_on_and_ends_when_the_server_stops_answering(self):
         # A server that is there but answers nothing any more (stopped, not killed): the
         # sound thread may wait on it for good, but neither the game nor EXIT waits with it.
-        server = pulse.PulseServer()
-        server.start()
-        self.addCleanup(server.stop)
+        server, _ = pulse.started_for(self)
         demo = self.start_game(server.pulse_env())
         time.sleep(1.0)
         os.kill(server.proc.pid, signal.SIGSTOP)
