@@ -170,6 +170,11 @@ class XServer:
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
         return [int(w) for w in self.run(args, check=False).split()]
 
+    def active_window(self):
+        """The window the window manager has given the focus, or None."""
+        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
     def window_info(self, window):
         """The client window's place and size on the screen, and whether it is mapped."""
         out = self.run(["xwininfo", "-id", str(window)])
@@ -408,9 +413,16 @@ class Demo:
                 return None
             state = self.server.property(windows[0], "_NET_WM_STATE")
             return windows[0] if "MAXIMIZED_HORZ" in state and "MAXIMIZED_VERT" in state else None
+        started = time.monotonic()
         self.window = wait_for(ready, timeout)
         if not self.window:
             raise RuntimeError("the main window did not show maximised")
+        # The window manager gives the new window the focus a moment later, on a busy machine
+        # a good while later; keys sent before that go elsewhere (the window manager's own
+        # close key included). The game starts once its window is active.
+        left = max(1.0, timeout - (time.monotonic() - started))
+        if not wait_for(lambda: self.server.active_window() == self.window, left):
+            raise RuntimeError("the main window never got the focus")
         # The first ticks come once the window is active.
         time.sleep(0.5)
         return self.window
