@@ -83,7 +83,6 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     txtCommandKeywords->setObjectName(QStringLiteral("txtCommandKeywords"));
     txtCommandKeywords->setGeometry(pixelRect(0, 240, 1575, 975));
     txtCommandKeywords->setReadOnly(true);
-    txtCommandKeywords->setUndoRedoEnabled(false);
     txtCommandKeywords->setTabChangesFocus(true);
     txtCommandKeywords->setFocusPolicy(Qt::StrongFocus);
     txtCommandKeywords->setTextInteractionFlags(Qt::TextSelectableByMouse |

@@ -62,14 +62,9 @@ void waitForParses(std::int32_t handle) {
     for (auto& parse : waiting) parse.wait();
 }
 
-bool findPlayer(std::int32_t handle, Player* player = nullptr) {
+bool findPlayer(std::int32_t handle) {
     std::lock_guard lock(playersMutex());
-    auto it = players().find(handle);
-    if (it == players().end())
-        return false;
-    if (player)
-        *player = it->second;
-    return true;
+    return players().count(handle) != 0;
 }
 
 std::string lowered(std::string text) {
