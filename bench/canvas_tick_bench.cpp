@@ -12,6 +12,7 @@
 #include "canvas_surface.h"
 #include "game.h"
 #include "mid_level.h"
+#include "recording.h"
 #include "sprite_book.h"
 
 namespace shmup {
@@ -36,8 +37,10 @@ void BM_TickCanvas(benchmark::State& st) {
     const bench::Screen screen = bench::maximisedOn(logicalW, logicalH);
     CanvasSurface surface(loadSpritePictures(), QSize(logicalW, logicalH - bench::kTitleBarPixels),
                           args.dpr);
-    bench::FixedWindow window(screen);
-    ReplayRandom random;
+    // The window services only need to know the window's size; they record nothing.
+    RecordingPlatform window(screen.W, screen.H, screen.CW, screen.CH);
+    window.recordCalls = false;
+    Lcg24 random;
     SilentFireSound sound;
     Game game(surface, window, random, sound);
     if (!bench::toMidLevel(game)) {
@@ -46,7 +49,7 @@ void BM_TickCanvas(benchmark::State& st) {
     }
     surface.takeDirtyRects();
     const GameState saved = game.state();
-    const ReplayRandom savedRandom = random;
+    const Lcg24 savedRandom = random;
 
     // Taking the changed rectangles is part of every frame: the window asks for them once
     // a tick to know what to copy to the screen.

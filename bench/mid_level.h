@@ -28,31 +28,12 @@ inline bool toMidLevel(Game& game) {
     game.Form_Activate();
     for (int t = 0; t < 1000; ++t) game.Timer1_Timer();
     for (int t = 0; t < 100000; ++t) {
-        std::int16_t code = kKeySpace, shift = 0;
-        game.Form_KeyDown(code, shift);
+        game.Form_KeyDown(kKeySpace);
         if (game.state().Exploding && game.state().LaserState == 1)
             return true;
         game.Timer1_Timer();
     }
     return false;
 }
-
-// Window services that only know the window's size.
-class FixedWindow : public WindowServices {
-public:
-    explicit FixedWindow(Screen s) : s_(s) {}
-    void startTimer() override {}
-    void stopTimer() override {}
-    void turnOnKeyPreview() override {}
-    void centrePanel() override {}
-    void destructionPause() override {}
-    double W() const override { return s_.W; }
-    double H() const override { return s_.H; }
-    double CW() const override { return s_.CW; }
-    double CH() const override { return s_.CH; }
-
-private:
-    Screen s_;
-};
 
 }  // namespace shmup::bench

@@ -15,14 +15,14 @@ void BM_TickLogic(benchmark::State& st) {
         bench::maximisedOn(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
     RecordingPlatform platform(screen.W, screen.H, screen.CW, screen.CH);
     platform.recordCalls = false;
-    ReplayRandom random;
+    Lcg24 random;
     Game game(platform, platform, random, platform);
     if (!bench::toMidLevel(game)) {
         st.SkipWithError("no shot hit in steady play");
         return;
     }
     const GameState saved = game.state();
-    const ReplayRandom savedRandom = random;
+    const Lcg24 savedRandom = random;
     // Each tick starts from the same moment; putting it back is a copy of about a
     // kilobyte, counted in the figure.
     for (auto _ : st) {

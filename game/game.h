@@ -7,23 +7,13 @@
 
 #include "drawing_surface.h"
 #include "game_state.h"
+#include "keys.h"
 #include "random.h"
+#include "script_step.h"
 #include "sound.h"
 #include "window_services.h"
 
 namespace shmup {
-
-// The first phase of every tick: the demo's script. The game only knows it is there.
-class ScriptStep {
-public:
-    virtual ~ScriptStep() = default;
-    virtual void step() = 0;
-};
-
-// Key codes the game acts on; every other code stops the ship.
-inline constexpr std::int16_t kKeySpace = 32;
-inline constexpr std::int16_t kKeyLeft = 37;
-inline constexpr std::int16_t kKeyRight = 39;
 
 class Game {
 public:
@@ -31,12 +21,11 @@ public:
 
     GameState& state() { return s_; }
     const GameState& state() const { return s_; }
-    Random& random() { return rnd_; }
     void setScriptStep(ScriptStep* script) { script_ = script; }
 
     // Window events.
     void Form_Activate();
-    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
+    void Form_KeyDown(std::int16_t KeyCode);
     void Timer1_Timer();
 
     void NewLevel();

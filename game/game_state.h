@@ -42,7 +42,7 @@ using RowE = Row<std::int32_t, 5>;
 
 // Hit flags run from the top row to the bottom one, and within a row in the order of k:
 // row A is flag 1, row B flags 2-3, C 4-6, D 7-10, E 11-15.
-inline constexpr int kRowBFlag = 1;   // flag of row B's invader k is kRowBFlag + k
+inline constexpr int kRowBFlag = 1;  // flag of row B's invader k is kRowBFlag + k
 inline constexpr int kRowCFlag = 3;
 inline constexpr int kRowDFlag = 6;
 inline constexpr int kRowEFlag = 10;
@@ -71,7 +71,6 @@ struct GameState {
     float ExplosionX = 0, ExplosionY = 0;
     std::int16_t Kills = 0;
 
-    std::int16_t ScriptDelay = 0;
     std::int32_t MusicHandle = 0;
 
     // The invader with hit flag `flag`, 1 to 15, as values; and storing into it with the
@@ -87,5 +86,23 @@ struct GameState {
 // of its invader k.
 int rowOfFlag(int flag);
 int flagOf(int row, int k);
+
+// Calls f(X, Y) with the fields of the invader with hit flag `flag`, 1 to 15, whatever
+// their row's types; f's result is returned.
+template <class State, class F>
+decltype(auto) withInvader(State& s, int flag, F&& f) {
+    switch (rowOfFlag(flag)) {
+        case 0:
+            return f(s.A.X, s.A.Y);
+        case 1:
+            return f(s.B.X[flag - kRowBFlag], s.B.Y[flag - kRowBFlag]);
+        case 2:
+            return f(s.C.X[flag - kRowCFlag], s.C.Y[flag - kRowCFlag]);
+        case 3:
+            return f(s.D.X[flag - kRowDFlag], s.D.Y[flag - kRowDFlag]);
+        default:
+            return f(s.E.X[flag - kRowEFlag], s.E.Y[flag - kRowEFlag]);
+    }
+}
 
 }  // namespace shmup

@@ -13,7 +13,7 @@ constexpr double kShipLeftBound = -320;
 constexpr double kShipRightMargin = 1700;  // from the outer width
 }  // namespace
 
-void Game::Form_KeyDown(std::int16_t& KeyCode, std::int16_t& /*Shift*/) {
+void Game::Form_KeyDown(std::int16_t KeyCode) {
     switch (KeyCode) {
         case kKeySpace: FireLaser(); break;
         case kKeyLeft: s_.ShipDirection = ShipDirection::Left; break;

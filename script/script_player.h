@@ -2,10 +2,13 @@
 // The demo playing itself: one script item per tick when no wait runs, each raising the key
 // event a player's key would, with a random wait after every item but "fire".
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
-#include "game.h"
+#include "random.h"
 #include "script_file.h"
+#include "script_step.h"
 
 namespace shmup {
 
@@ -19,15 +22,23 @@ public:
 
 class ScriptPlayer : public ScriptStep {
 public:
-    ScriptPlayer(Game& game, ScriptFile& file, EchoSink& echo)
-        : game_(game), file_(file), echo_(echo) {}
+    // Raises a key code as a key press would: the game's key-down handler.
+    using KeyDown = std::function<void(std::int16_t keyCode)>;
+
+    ScriptPlayer(ScriptFile& file, Random& random, KeyDown keyDown, EchoSink& echo)
+        : file_(file), random_(random), keyDown_(std::move(keyDown)), echo_(echo) {}
     // Throws ScriptFileError when the script cannot be opened again at its end.
     void step() override;
 
+    // Ticks left before the next item is read.
+    std::int16_t ScriptDelay() const { return delay_; }
+
 private:
-    Game& game_;
     ScriptFile& file_;
+    Random& random_;
+    KeyDown keyDown_;
     EchoSink& echo_;
+    std::int16_t delay_ = 0;
 };
 
 }  // namespace shmup

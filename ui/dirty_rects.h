@@ -17,7 +17,6 @@ public:
 
     void add(const QRect& r);
     void addAll(const QRect& r);  // everything: the whole canvas changed
-    bool empty() const { return rects_.empty(); }
     // The merged rectangles, leaving the set empty.
     std::vector<QRect> take();
 

@@ -2,22 +2,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QWindow>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
+#include "failure_report.h"
 #include "key_mapping.h"
-#include "modplug.h"
 #include "playfield_view.h"
 #include "sprite_book.h"
 #include "status_panel.h"
 #include "system_colours.h"
+#include "tick_probe.h"
 #include "twips.h"
 
 namespace shmup {
@@ -28,11 +26,6 @@ const QString kCaption = QStringLiteral("the demo of a simple shoot'em up game")
 
 // How long each picture of the ship's destruction stays on the screen.
 constexpr auto kDestructionPause = std::chrono::milliseconds(100);
-
-// File names are handed on in the system's 8-bit encoding.
-std::string ansi(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
 
 QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, QPoint at) {
     auto* holder = new QLabel(parent);
@@ -45,23 +38,24 @@ QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, 
 
 }  // namespace
 
-Form1::Form1(QString programFolder)
-    : programFolder_(std::move(programFolder)),
-      surface_(loadSpritePictures(), QSize(640, 480)),
+Form1::Form1(Random& random, FireSound& sound)
+    : surface_(loadSpritePictures(), QSize(640, 480)),
       view_(new PlayfieldView(surface_, this)),
       picStatus_(nullptr),
       lblBlank_(new QLabel(QStringLiteral(" "), view_)),
-      sound_(ansi(programFolder_ + QStringLiteral("/fire.wav"))),
-      Timer1_([this] { Timer1_Timer(); }),
-      game_(surface_, *this, random_, sound_),
-      script_(ansi(programFolder_ + QStringLiteral("/demo.dat"))) {
+      Timer1_(withTickProbe([this] { Timer1_Timer(); })),
+      game_(surface_, *this, random, sound) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     // The installed icon, where the desktop's icon theme finds it. Looking it up reads the
     // theme's files, so it waits until the first picture is on the screen.
     view_->onFirstPaint = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { setWindowIcon(QIcon::fromTheme(QStringLiteral("shmup-demo"))); },
+            this,
+            [this] {
+                Form_Activate();
+                setWindowIcon(QIcon::fromTheme(QStringLiteral("shmup-demo")));
+            },
             Qt::QueuedConnection);
     };
     setCentralWidget(view_);
@@ -71,19 +65,17 @@ Form1::Form1(QString programFolder)
     setPalette(palette);
 
     // The hidden holders of the pictures, where they were laid out.
-    sprINVADER5_ = pictureHolder(view_, "sprINVADER5", surface_.picture(Sprite::INVADER),
-                                 pixelPoint(7200, 480));
-    sprINVADER5_->setFrameShape(QFrame::Box);
-    sprINVADER5_->setLineWidth(1);
-    sprINVADER5_->resize(pixelSize(InvW, InvH));
-    sprSHIP_ =
-        pictureHolder(view_, "sprSHIP", surface_.picture(Sprite::SHIP), pixelPoint(3600, 5760));
+    QLabel* sprINVADER5 = pictureHolder(view_, "sprINVADER5", surface_.picture(Sprite::INVADER),
+                                        pixelPoint(7200, 480));
+    sprINVADER5->setFrameShape(QFrame::Box);
+    sprINVADER5->setLineWidth(1);
+    sprINVADER5->resize(pixelSize(InvW, InvH));
+    pictureHolder(view_, "sprSHIP", surface_.picture(Sprite::SHIP), pixelPoint(3600, 5760));
     int left = 0;
     for (int i = 1; i <= 6; ++i) {
         const QImage& picture = surface_.picture(imgKABOOM(i));
         const std::string name = "imgKABOOM" + std::to_string(i);
-        imgKABOOM_[static_cast<std::size_t>(i - 1)] =
-            pictureHolder(view_, name.c_str(), picture, QPoint(left, 0));
+        pictureHolder(view_, name.c_str(), picture, QPoint(left, 0));
         left += picture.width();
     }
 
@@ -114,15 +106,11 @@ Form1::Form1(QString programFolder)
     // The tab order: sprINVADER5, lblBlank, picStatus, lblText, cmdExit, lblCommandKeywords,
     // txtCommandKeywords. The panel's children follow the panel as they were made; only the
     // panel, EXIT and the text box can take the focus.
-    QWidget::setTabOrder(sprINVADER5_, lblBlank_);
+    QWidget::setTabOrder(sprINVADER5, lblBlank_);
     QWidget::setTabOrder(picStatus_->lblText, picStatus_->cmdExit);
     QWidget::setTabOrder(picStatus_->cmdExit, picStatus_->lblCommandKeywords);
     QWidget::setTabOrder(picStatus_->lblCommandKeywords, picStatus_->txtCommandKeywords);
     picStatus_->setFocus();
-
-    echo_ = std::make_unique<CommandEcho>(*picStatus_->txtCommandKeywords);
-    player_ = std::make_unique<ScriptPlayer>(game_, script_, *echo_);
-    game_.setScriptStep(player_.get());
 }
 
 Form1::~Form1() {
@@ -130,46 +118,19 @@ Form1::~Form1() {
         qApp->removeEventFilter(this);
 }
 
-void Form1::Form_Load() {
-    // The program's own files are always opened by their full names; the working folder
-    // is set for anything else that looks for them there.
-    QDir::setCurrent(programFolder_);
-    const std::string moduleName = ansi(programFolder_ + QStringLiteral("/Moonlite.mod"));
-    std::int32_t& MusicHandle = game_.state().MusicHandle;
-    MusicHandle = ModPlug_CreateEx("loop|true");
-    // Asking for Form2's handle creates it, hidden.
-    ModPlug_SetWindow(MusicHandle, static_cast<std::uintptr_t>(form2_.winId()));
-    ModPlug_Load(MusicHandle, moduleName);
-    ModPlug_Play(MusicHandle);
-    script_.open();
-}
-
-void Form1::stopMusic() {
-    std::int32_t& MusicHandle = game_.state().MusicHandle;
-    if (MusicHandle == 0)
-        return;
-    ModPlug_Stop(MusicHandle);
-    ModPlug_Destroy(MusicHandle);
-    MusicHandle = 0;
-}
-
 void Form1::cmdExit_Click() {
-    script_.close();
-    // Closing this window below runs the routine again; the handle is 0 by then, so the
-    // player is stopped and released once.
-    stopMusic();
+    if (onExit)
+        onExit();
+    // Closing this window runs the routine again (closeEvent), which is why the program's
+    // part must bear being run twice.
     close();
     form2_.close();
 }
 
-void Form1::Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t& /*UnloadMode*/) {
-    cmdExit_Click();
-}
-
+// Form_QueryUnload: however the window is closed, the exit routine runs and the close goes
+// ahead.
 void Form1::closeEvent(QCloseEvent* event) {
-    std::int16_t Cancel = 0;
-    std::int16_t UnloadMode = 0;
-    Form_QueryUnload(Cancel, UnloadMode);
+    cmdExit_Click();
     // Nothing is finished first: a shot or an explosion simply ends with the window.
     Timer1_.stop();
     event->accept();
@@ -177,21 +138,25 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 bool Form1::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate && !activated_ && !failed_) {
-        activated_ = true;
-        game_.Form_Activate();
-    }
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
     return handled;
+}
+
+// The first level starts when the window is first on the screen or first activated, whichever
+// comes first: a kiosk with no window manager, or a compositor with no seat, never activates it.
+void Form1::Form_Activate() {
+    if (activated_ || failed_)
+        return;
+    activated_ = true;
+    game_.Form_Activate();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     // Key presses reach the window before the focused control: seen here once each, on
     // their way in, and passed on untouched.
     if (event->type() == QEvent::KeyPress && watched == windowHandle()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        std::int16_t KeyCode = windowsKeyCode(key->key(), key->modifiers());
-        std::int16_t Shift = windowsShiftState(key->modifiers());
-        game_.Form_KeyDown(KeyCode, Shift);
+        game_.Form_KeyDown(gameKeyCode(static_cast<QKeyEvent*>(event)->key()));
     }
     return false;
 }
@@ -207,8 +172,8 @@ void Form1::Timer1_Timer() {
 void Form1::fail(const QString& message) {
     failed_ = true;
     Timer1_.stop();
-    script_.close();
-    stopMusic();
+    if (onExit)
+        onExit();
     // Reported once the tick has unwound, not from inside it.
     QMetaObject::invokeMethod(
         this,
@@ -258,31 +223,6 @@ double Form1::CW() const {
 
 double Form1::CH() const {
     return toTwips(view_->height());
-}
-
-void reportFailure(const QString& message) {
-    std::fprintf(stderr, "shmup-demo: %s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("shmup-demo"), message, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);  // file names may hold anything, markup included
-    box.exec();
-}
-
-int runProgram() {
-    Form1 form(QCoreApplication::applicationDirPath());
-    try {
-        form.Form_Load();
-    } catch (const ScriptFileError& e) {
-        form.stopMusic();
-        reportFailure(
-            QStringLiteral("The demo cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
-        return 1;
-    }
-    // However the event loop is ended, the music is released before the program goes.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &form, [&form] { form.stopMusic(); });
-    form.showMaximized();
-    const int status = QApplication::exec();
-    return form.failed() ? 1 : status;
 }
 
 }  // namespace shmup

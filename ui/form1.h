@@ -1,21 +1,16 @@
 #pragma once
-// Form1: the game's window. It wires the game to the canvas, the status panel, the tick
-// timer, the keyboard and the music, and runs start-up and the exit routine.
+// Form1: the game's window. It holds the playfield, the status panel and the tick timer,
+// answers the game's window services and turns the window's events into the game's
+// handlers. What the program is made of besides the window is put together in program.cpp.
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
-#include <array>
-#include <cstdint>
-#include <memory>
+#include <functional>
 
 #include "canvas_surface.h"
-#include "command_echo.h"
 #include "form2.h"
 #include "game.h"
-#include "program_fire_sound.h"
-#include "script_file.h"
-#include "script_player.h"
 #include "tick_timer.h"
 #include "window_services.h"
 
@@ -26,20 +21,16 @@ class StatusPanel;
 
 class Form1 : public QMainWindow, public WindowServices {
 public:
-    explicit Form1(QString programFolder);
+    Form1(Random& random, FireSound& sound);
     ~Form1() override;
 
-    // Start-up, before the window is shown: working folder, music, script. Throws
-    // ScriptFileError when the script cannot be opened.
-    void Form_Load();
-    // The exit routine: files closed, music stopped and released once, windows closed.
+    // The exit routine: the program's part first (files closed, music stopped and released,
+    // which must bear being run twice), then the windows closed.
     void cmdExit_Click();
-    void Form_QueryUnload(std::int16_t& Cancel, std::int16_t& UnloadMode);
+    std::function<void()> onExit;
 
     // Set when a tick failed; the program then ends with status 1.
     bool failed() const { return failed_; }
-    // Releases the music at a failed start-up, before the failure is reported.
-    void stopMusic();
 
     Game& game() { return game_; }
     StatusPanel& picStatus() { return *picStatus_; }
@@ -63,36 +54,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Form_Activate();
     void Timer1_Timer();
     void fail(const QString& message);
 
-    QString programFolder_;
     Form2 form2_;
     CanvasSurface surface_;
     PlayfieldView* view_;
     StatusPanel* picStatus_;
     QLabel* lblBlank_;
-    QLabel* sprINVADER5_;
-    QLabel* sprSHIP_;
-    std::array<QLabel*, 6> imgKABOOM_{};
-
-    Lcg24 random_;
-    ProgramFireSound sound_;
     TickTimer Timer1_;
     Game game_;
-    ScriptFile script_;
-    std::unique_ptr<CommandEcho> echo_;
-    std::unique_ptr<ScriptPlayer> player_;
 
     bool activated_ = false;
     bool keyPreview_ = false;
     bool failed_ = false;
 };
-
-// Tells the user why the program cannot go on: on standard error and in a message box.
-void reportFailure(const QString& message);
-
-// The whole program: start-up, the window, the event loop. Returns the exit status.
-int runProgram();
 
 }  // namespace shmup

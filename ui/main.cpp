@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "form1.h"
+#include "program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SHMUP_LEAK_CHECK 1

@@ -2,7 +2,6 @@
 // The pictures the game paints, loaded once from the program's resources.
 
 #include <QImage>
-#include <QString>
 #include <array>
 
 #include "sprites.h"
@@ -15,12 +14,8 @@ inline constexpr std::size_t indexOf(Sprite s) {
     return static_cast<std::size_t>(s);
 }
 
-// The resource a sprite's bitmap is embedded as, e.g. ":/sprites/KABOOM3.bmp".
-QString spriteResource(Sprite s);
-
-// Every picture as 32-bit RGB, ready for opaque copies. A picture missing from the
-// resources is replaced by a plain stand-in of the right size, black around a block of
-// colour, so the game stays playable and measurable without its art.
+// Every picture as 32-bit RGB, ready for opaque copies. The pictures are built into the
+// program; one missing is a broken build, and the program stops there.
 SpritePictures loadSpritePictures();
 
 }  // namespace shmup

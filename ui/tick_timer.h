@@ -18,12 +18,10 @@ public:
     static constexpr qint64 kMinGapNs = kPeriodNs / 2;
 
     explicit TickTimer(std::function<void()> onTick, QObject* parent = nullptr);
-    ~TickTimer() override;
 
     // Both may be called from inside a tick.
     void start();
     void stop();
-    bool isActive() const { return running_; }
 
 private:
     void wake();
@@ -35,10 +33,6 @@ private:
     qint64 dueNs_ = 0;
     bool running_ = false;
     bool inTick_ = false;
-#ifdef SHMUP_TICK_PROBE
-    struct Probe;
-    Probe* probe_ = nullptr;
-#endif
 };
 
 }  // namespace shmup

@@ -31,7 +31,7 @@ TEST_P(DirtyRectsMerge, MergesOnlyWhatIsCheapToMerge) {
             for (const QRect& r : rects) found = found || r == c.a.united(c.b);
             EXPECT_TRUE(found);
         }
-        EXPECT_TRUE(dirty.empty());
+        EXPECT_TRUE(dirty.take().empty()) << "take() leaves the set empty";
     }
 }
 

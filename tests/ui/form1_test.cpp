@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -20,8 +19,9 @@ namespace {
 
 class Form1Test : public ::testing::Test {
 protected:
-    QTemporaryDir folder;
-    Form1 form{folder.path()};
+    Lcg24 random;
+    SilentFireSound sound;
+    Form1 form{random, sound};
 
     QWidget* control(const char* name) { return form.findChild<QWidget*>(QLatin1String(name)); }
 };
@@ -140,15 +140,19 @@ TEST_F(Form1Test, PanelIsCentredBeforeTheGameStarts) {
     }
 }
 
-// EXIT releases the music once and closes both windows; running it again does no harm.
-TEST_F(Form1Test, ExitReleasesTheMusicOnceAndClosesTheWindows) {
+// EXIT and a close request both run the exit routine and close the window; the close that
+// EXIT makes runs it again, which the program's part must bear.
+TEST_F(Form1Test, ExitAndCloseRunTheExitRoutine) {
+    int runs = 0;
+    form.onExit = [&runs] { ++runs; };
     form.show();
-    form.game().state().MusicHandle = 4711;  // a handle the player never gave out
     form.picStatus().cmdExit->click();
-    EXPECT_EQ(form.game().state().MusicHandle, 0);
     EXPECT_FALSE(form.isVisible());
-    form.cmdExit_Click();
-    EXPECT_EQ(form.game().state().MusicHandle, 0);
+    EXPECT_EQ(runs, 2);
+    form.show();
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(runs, 3);
 }
 
 }  // namespace

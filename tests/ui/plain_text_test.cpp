@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "form1.h"
+#include "failure_report.h"
 #include "item_reader.h"
+#include "program.h"
 #include "status_panel.h"
 
 namespace shmup {
@@ -33,7 +34,8 @@ protected:
 
     // Ticks the game (its timer stopped, so only these ticks run) until the box holds at
     // least the text wanted, and gives the box's text with its line ends as they are.
-    QString echoAfterTicks(Form1& form, const QString& wanted) {
+    QString echoAfterTicks(Program& program, const QString& wanted) {
+        Form1& form = program.form();
         // Wide and tall, so that no invader comes down to the ship while the file is read.
         form.resize(1920, 1080);
         form.show();
@@ -71,9 +73,9 @@ TEST_F(ScriptEchoTest, MarkupAndEntitiesAreShownAsWritten) {
     std::string script;
     for (const std::string& item : items) script += item + "\n";
     writeScript(script);
-    Form1 form(folder.path());
+    Program program(folder.path());
     const QString wanted = echoOf(items);
-    const QString shown = echoAfterTicks(form, wanted);
+    const QString shown = echoAfterTicks(program, wanted);
     EXPECT_TRUE(shown.startsWith(wanted)) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("<B>X</B>") + QChar::ParagraphSeparator +
                                  QStringLiteral("&AMP;")))
@@ -96,9 +98,9 @@ TEST_F(ScriptEchoTest, BytesThatAreNoTextAreShownItemByItem) {
     while (!reader.atEnd()) items.push_back(reader.next());
     ASSERT_GT(items.size(), 20u);
 
-    Form1 form(folder.path());
+    Program program(folder.path());
     const QString wanted = echoOf(items);
-    const QString shown = echoAfterTicks(form, wanted);
+    const QString shown = echoAfterTicks(program, wanted);
     ASSERT_TRUE(shown.startsWith(wanted)) << "shown: " << shown.left(200).toStdString();
     EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
 }

@@ -22,8 +22,10 @@ inline constexpr WindowSize k1080p{28800, 16200, 28800, 15345};
 
 class GameOn {
 public:
-    explicit GameOn(WindowSize size = k1080p, std::int64_t seed = 327680)
-        : platform(size.W, size.H, size.CW, size.CH), random(seed), game(platform, platform, random, platform) {}
+    explicit GameOn(WindowSize size = k1080p, std::int64_t seed = Lcg24::kDefaultSeed)
+        : platform(size.W, size.H, size.CW, size.CH),
+          random(seed),
+          game(platform, platform, random, platform) {}
 
     // The first level laid out, as the window's activation does it.
     GameOn& started() {
@@ -35,10 +37,7 @@ public:
         platform.clearLog();
         game.Timer1_Timer();
     }
-    void key(std::int16_t code) {
-        std::int16_t shift = 0;
-        game.Form_KeyDown(code, shift);
-    }
+    void key(std::int16_t code) { game.Form_KeyDown(code); }
     std::vector<Call> callsOf(Call::Kind kind) const {
         std::vector<Call> out;
         std::copy_if(platform.calls.begin(), platform.calls.end(), std::back_inserter(out),
@@ -48,7 +47,8 @@ public:
     int count(Call::Kind kind) const { return static_cast<int>(callsOf(kind).size()); }
     int countSprite(Sprite sprite) const {
         int n = 0;
-        for (const Call& c : platform.calls) n += c.kind == Call::Kind::sprite && c.sprite == sprite;
+        for (const Call& c : platform.calls)
+            n += c.kind == Call::Kind::sprite && c.sprite == sprite;
         return n;
     }
 
@@ -56,14 +56,15 @@ public:
     // the invaders it places.
     void removeAllBut(std::initializer_list<int> keep) {
         for (int flag = 1; flag <= kInvaders; ++flag) {
-            if (std::find(keep.begin(), keep.end(), flag) == keep.end()) s().setInvaderX(flag, kRemovedX);
+            if (std::find(keep.begin(), keep.end(), flag) == keep.end())
+                s().setInvaderX(flag, kRemovedX);
         }
     }
 
     GameState& s() { return game.state(); }
 
     RecordingPlatform platform;
-    ReplayRandom random;
+    Lcg24 random;
     Game game;
 };
 

@@ -89,7 +89,6 @@ TEST(NewLevel, LeavesShotsExplosionsSteeringAndTheScriptAlone) {
     s.ExplosionX = 42;
     s.ExplosionY = 43;
     s.HitFlags[5] = true;
-    s.ScriptDelay = 7;
     s.Kills = 9;
     const GameState before = s;
 
@@ -106,7 +105,6 @@ TEST(NewLevel, LeavesShotsExplosionsSteeringAndTheScriptAlone) {
     EXPECT_EQ(s.ExplosionX, before.ExplosionX);
     EXPECT_EQ(s.ExplosionY, before.ExplosionY);
     EXPECT_EQ(s.HitFlags, before.HitFlags);
-    EXPECT_EQ(s.ScriptDelay, before.ScriptDelay);
     EXPECT_EQ(s.Kills, 0);
 }
 

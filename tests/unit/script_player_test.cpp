@@ -11,7 +11,10 @@ namespace {
 
 class ScriptOn : public GameOn {
 public:
-    explicit ScriptOn(const std::string& text) : file(folder.write("demo.dat", text)), player(game, file, platform) {
+    explicit ScriptOn(const std::string& text)
+        : file(folder.write("demo.dat", text)),
+          player(
+              file, random, [this](std::int16_t key) { game.Form_KeyDown(key); }, platform) {
         file.open();
         game.setScriptStep(&player);
         started();
@@ -54,7 +57,7 @@ TEST(ScriptStep, RaisesTheKeywordsKeyEchoesAndWaits) {
         EXPECT_EQ(g.s().LaserState, c.fires ? 2 : 0) << c.item;
         EXPECT_EQ(g.count(Call::Kind::sound), c.fires ? 1 : 0) << c.item;
         EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{c.echo})) << c.item;
-        EXPECT_EQ(g.s().ScriptDelay, std::string(c.item) == "fire" ? 0 : delay) << c.item;
+        EXPECT_EQ(g.player.ScriptDelay(), std::string(c.item) == "fire" ? 0 : delay) << c.item;
     }
 }
 
@@ -62,17 +65,16 @@ TEST(ScriptStep, RaisesTheKeywordsKeyEchoesAndWaits) {
 // of the file costs a tick of its own before the first item comes again.
 TEST(ScriptStep, ReadsOneItemPerTickWaitsAndRewinds) {
     ScriptOn g("fire,left\n");
-    std::vector<std::string> timeline;
     g.tick();
     EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"}));
     const std::int16_t delay = g.nextDelay();
     g.tick();
     EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"LEFT"}));
-    ASSERT_EQ(g.s().ScriptDelay, delay);
+    ASSERT_EQ(g.player.ScriptDelay(), delay);
     for (int t = delay; t > 0; --t) {
         g.tick();
         EXPECT_TRUE(g.platform.echoes.empty());
-        EXPECT_EQ(g.s().ScriptDelay, t - 1);
+        EXPECT_EQ(g.player.ScriptDelay(), t - 1);
     }
     g.tick();  // the rewind
     EXPECT_TRUE(g.platform.echoes.empty());
@@ -87,16 +89,16 @@ TEST(ScriptStep, AnEmptyFileOnlyRewindsEveryTick) {
         g.tick();
         EXPECT_TRUE(g.platform.echoes.empty());
     }
-    EXPECT_EQ(g.s().ScriptDelay, 0);
+    EXPECT_EQ(g.player.ScriptDelay(), 0);
     EXPECT_EQ(g.s().ShipDirection, before.ShipDirection);
 }
 
 TEST(ScriptStep, SurvivesANewLevel) {
     ScriptOn g("right,fire,fire\n");
     g.tick();
-    const std::int16_t delay = g.s().ScriptDelay;
+    const std::int16_t delay = g.player.ScriptDelay();
     g.game.NewLevel();
-    EXPECT_EQ(g.s().ScriptDelay, delay);
+    EXPECT_EQ(g.player.ScriptDelay(), delay);
     for (int t = 0; t <= delay; ++t) g.tick();
     EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"}));
 }
@@ -117,7 +119,8 @@ TEST(ScriptFile, StartUpFailuresNameTheFileAndTheReason) {
             file.open();
             ADD_FAILURE() << c.path << " opened";
         } catch (const ScriptFileError& e) {
-            EXPECT_NE(std::string(e.what()).find("\"" + c.path + "\""), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("\"" + c.path + "\""), std::string::npos)
+                << e.what();
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
@@ -127,9 +130,9 @@ TEST(ScriptStep, FailsWithTheFileNamedWhenItCannotRewind) {
     ScriptOn g("left\n");
     g.tick();
     std::filesystem::remove(g.file.path());
-    g.s().ScriptDelay = 0;
+    // The rewind comes once the wait after "left" is over, at most ten ticks on.
     try {
-        g.tick();
+        for (int t = 0; t <= 10; ++t) g.tick();
         ADD_FAILURE() << "rewound a removed script";
     } catch (const ScriptFileError& e) {
         EXPECT_NE(std::string(e.what()).find(g.file.path()), std::string::npos) << e.what();

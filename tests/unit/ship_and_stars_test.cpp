@@ -26,11 +26,9 @@ TEST(FormKeyDown, ActsOnTheKeyCodeAlone) {
         GameOn g;
         g.started();
         g.s().ShipDirection = c.before;
-        std::int16_t code = c.code, shift = 1;
-        g.game.Form_KeyDown(code, shift);
+        g.game.Form_KeyDown(c.code);
         EXPECT_EQ(g.s().ShipDirection, c.after) << c.code;
         EXPECT_EQ(g.s().LaserState, c.fires ? 1 : 0) << c.code;
-        EXPECT_EQ(code, c.code) << "the handler leaves the key code alone";
     }
 }
 

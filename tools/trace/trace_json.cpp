@@ -17,12 +17,32 @@ template <class T, std::size_t N>
 void appendArray(std::string& out, const Array1<T, N>& a) {
     out += '[';
     for (int i = 1; i <= a.size(); ++i) {
-        if (i > 1) out += ',';
+        if (i > 1)
+            out += ',';
         if constexpr (std::is_floating_point_v<T>) {
             appendNumber(out, a[i]);
         } else {
             appendInt(out, a[i]);
         }
+    }
+    out += ']';
+}
+
+void appendValue(std::string& out, float v) {
+    appendNumber(out, v);
+}
+void appendValue(std::string& out, std::int32_t v) {
+    appendInt(out, v);
+}
+
+// One field of every invader, in hit-flag order.
+template <class Field>
+void appendInvaders(std::string& out, const GameState& s, Field field) {
+    out += '[';
+    for (int flag = 1; flag <= kInvaders; ++flag) {
+        if (flag > 1)
+            out += ',';
+        withInvader(s, flag, [&](const auto& X, const auto& Y) { appendValue(out, field(X, Y)); });
     }
     out += ']';
 }
@@ -33,13 +53,18 @@ void key(std::string& out, const char* name) {
     out += "\":";
 }
 
-const char* directionName(RowDirection d) { return d == RowDirection::LEFT ? "\"LEFT\"" : "\"RIGHT\""; }
+const char* directionName(RowDirection d) {
+    return d == RowDirection::LEFT ? "\"LEFT\"" : "\"RIGHT\"";
+}
 
 const char* shipDirectionName(ShipDirection d) {
     switch (d) {
-        case ShipDirection::Left: return "\"Left\"";
-        case ShipDirection::Right: return "\"Right\"";
-        case ShipDirection::None: break;
+        case ShipDirection::Left:
+            return "\"Left\"";
+        case ShipDirection::Right:
+            return "\"Right\"";
+        case ShipDirection::None:
+            break;
     }
     return "\"None\"";
 }
@@ -55,7 +80,9 @@ void appendCall(std::string& out, const Call& c) {
         appendNumber(out, v);
     };
     switch (c.kind) {
-        case Call::Kind::clear: out += "[\"clear\"]"; return;
+        case Call::Kind::clear:
+            out += "[\"clear\"]";
+            return;
         case Call::Kind::line:
             out += "[\"line\"";
             number(c.x1), number(c.y1), number(c.x2), number(c.y2);
@@ -78,13 +105,26 @@ void appendCall(std::string& out, const Call& c) {
             out += "[\"patch\"";
             number(c.x1), number(c.y1);
             break;
-        case Call::Kind::movePatch: return;
-        case Call::Kind::timerStart: out += "[\"timerStart\"]"; return;
-        case Call::Kind::timerStop: out += "[\"timerStop\"]"; return;
-        case Call::Kind::keyPreview: out += "[\"keyPreview\"]"; return;
-        case Call::Kind::centrePanel: out += "[\"centrePanel\"]"; return;
-        case Call::Kind::sound: out += "[\"sound\"]"; return;
-        case Call::Kind::pause: out += "[\"pause\"]"; return;
+        case Call::Kind::movePatch:
+            return;
+        case Call::Kind::timerStart:
+            out += "[\"timerStart\"]";
+            return;
+        case Call::Kind::timerStop:
+            out += "[\"timerStop\"]";
+            return;
+        case Call::Kind::keyPreview:
+            out += "[\"keyPreview\"]";
+            return;
+        case Call::Kind::centrePanel:
+            out += "[\"centrePanel\"]";
+            return;
+        case Call::Kind::sound:
+            out += "[\"sound\"]";
+            return;
+        case Call::Kind::pause:
+            out += "[\"pause\"]";
+            return;
     }
     out += ']';
 }
@@ -127,7 +167,7 @@ std::string colourText(Colour c) {
     return buf;
 }
 
-void appendTraceLine(std::string& out, int tick, const GameState& s,
+void appendTraceLine(std::string& out, int tick, const GameState& s, std::int16_t scriptDelay,
                      const std::vector<std::string>& echoes, const std::vector<Call>* calls) {
     out += "{\"tick\":";
     appendInt(out, tick);
@@ -141,33 +181,25 @@ void appendTraceLine(std::string& out, int tick, const GameState& s,
     key(out, "laserColour2"), out += '"' + colourText(s.LaserColour2) + '"';
     key(out, "rowDir");
     out += '[';
-    for (RowDirection d : {s.A.direction, s.B.direction, s.C.direction, s.D.direction, s.E.direction}) {
-        if (out.back() != '[') out += ',';
+    for (RowDirection d :
+         {s.A.direction, s.B.direction, s.C.direction, s.D.direction, s.E.direction}) {
+        if (out.back() != '[')
+            out += ',';
         out += directionName(d);
     }
     out += ']';
-    // Invaders in hit-flag order; row A's and row E's whole-number fields print as integers.
+    // Invaders in hit-flag order; row A's Y and row E's whole-number fields print as integers.
     key(out, "x");
-    out += '[';
-    appendNumber(out, s.A.X);
-    for (int k = 1; k <= 2; ++k) out += ',', appendNumber(out, s.B.X[k]);
-    for (int k = 1; k <= 3; ++k) out += ',', appendNumber(out, s.C.X[k]);
-    for (int k = 1; k <= 4; ++k) out += ',', appendNumber(out, s.D.X[k]);
-    for (int k = 1; k <= 5; ++k) out += ',', appendInt(out, s.E.X[k]);
-    out += ']';
+    appendInvaders(out, s, [](const auto& X, const auto&) { return X; });
     key(out, "y");
-    out += '[';
-    appendInt(out, s.A.Y);
-    for (int k = 1; k <= 2; ++k) out += ',', appendNumber(out, s.B.Y[k]);
-    for (int k = 1; k <= 3; ++k) out += ',', appendNumber(out, s.C.Y[k]);
-    for (int k = 1; k <= 4; ++k) out += ',', appendNumber(out, s.D.Y[k]);
-    for (int k = 1; k <= 5; ++k) out += ',', appendInt(out, s.E.Y[k]);
-    out += ']';
+    appendInvaders(out, s, [](const auto&, const auto& Y) { return Y; });
     key(out, "hitFlags");
     out += '[';
     for (int f = 1; f <= kInvaders; ++f) {
-        if (!s.HitFlags[f]) continue;
-        if (out.back() != '[') out += ',';
+        if (!s.HitFlags[f])
+            continue;
+        if (out.back() != '[')
+            out += ',';
         appendInt(out, f);
     }
     out += ']';
@@ -176,7 +208,7 @@ void appendTraceLine(std::string& out, int tick, const GameState& s,
     key(out, "explosionX"), appendNumber(out, s.ExplosionX);
     key(out, "explosionY"), appendNumber(out, s.ExplosionY);
     key(out, "kills"), appendInt(out, s.Kills);
-    key(out, "scriptDelay"), appendInt(out, s.ScriptDelay);
+    key(out, "scriptDelay"), appendInt(out, scriptDelay);
     key(out, "starX"), appendArray(out, s.StarX);
     key(out, "starY"), appendArray(out, s.StarY);
     key(out, "starSpeed"), appendArray(out, s.StarSpeed);
@@ -184,7 +216,8 @@ void appendTraceLine(std::string& out, int tick, const GameState& s,
     key(out, "echo");
     out += '[';
     for (std::size_t i = 0; i < echoes.size(); ++i) {
-        if (i > 0) out += ',';
+        if (i > 0)
+            out += ',';
         appendJsonString(out, echoes[i]);
     }
     out += ']';
@@ -193,8 +226,10 @@ void appendTraceLine(std::string& out, int tick, const GameState& s,
         out += '[';
         bool first = true;
         for (const Call& c : *calls) {
-            if (c.kind == Call::Kind::movePatch) continue;
-            if (!first) out += ',';
+            if (c.kind == Call::Kind::movePatch)
+                continue;
+            if (!first)
+                out += ',';
             first = false;
             appendCall(out, c);
         }

@@ -2,6 +2,7 @@
 // One line of JSON per tick: the whole game state, what was echoed, and optionally the
 // calls made.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ void appendNumber(std::string& out, double v);
 void appendJsonString(std::string& out, const std::string& utf8);
 std::string colourText(Colour c);
 
-// Appends the line for tick `tick`, without its line end. `calls` may be null.
-void appendTraceLine(std::string& out, int tick, const GameState& s,
+// Appends the line for tick `tick`, without its line end: the game's state and the script's
+// wait. `calls` may be null.
+void appendTraceLine(std::string& out, int tick, const GameState& s, std::int16_t scriptDelay,
                      const std::vector<std::string>& echoes, const std::vector<Call>* calls);
 
 }  // namespace shmup

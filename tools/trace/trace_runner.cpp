@@ -44,10 +44,12 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
     };
     auto size = [&](const std::string& option, const char* name) {
         const auto v = wholeNumber<long long>(value(option), option + " " + name);
-        if (v <= 0) throw UsageError(option + " " + name + " must be more than 0");
+        if (v <= 0)
+            throw UsageError(option + " " + name + " must be more than 0");
         // Far beyond any screen, and small enough that every coordinate fits its field.
         if (v > kMaxTraceSize) {
-            throw UsageError(option + " " + name + " must be at most " + std::to_string(kMaxTraceSize));
+            throw UsageError(option + " " + name + " must be at most " +
+                             std::to_string(kMaxTraceSize));
         }
         return static_cast<double>(v);
     };
@@ -63,7 +65,8 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
             haveClient = true;
         } else if (a == "--ticks") {
             o.ticks = wholeNumber<long long>(value(a), a);
-            if (o.ticks < 0) throw UsageError("--ticks must not be negative");
+            if (o.ticks < 0)
+                throw UsageError("--ticks must not be negative");
             haveTicks = true;
         } else if (a == "--seed") {
             o.seed = wholeNumber<std::int64_t>(value(a), a);
@@ -77,9 +80,12 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
             throw UsageError("unknown option \"" + a + "\"");
         }
     }
-    if (!haveOuter) throw UsageError("--outer W H is required");
-    if (!haveClient) throw UsageError("--client CW CH is required");
-    if (!haveTicks) throw UsageError("--ticks N is required");
+    if (!haveOuter)
+        throw UsageError("--outer W H is required");
+    if (!haveClient)
+        throw UsageError("--client CW CH is required");
+    if (!haveTicks)
+        throw UsageError("--ticks N is required");
     return o;
 }
 
@@ -87,9 +93,11 @@ KeyPresses parseKeyFile(std::istream& in) {
     KeyPresses keys;
     std::string line;
     for (long long lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
+        if (start == std::string::npos || line[start] == '#')
+            continue;
         std::istringstream fields(line);
         std::string tickText, keyText, extra;
         fields >> tickText >> keyText;
@@ -98,11 +106,14 @@ KeyPresses parseKeyFile(std::istream& in) {
             throw UsageError(where + ": expected \"TICK KEYCODE\"");
         }
         const auto tick = wholeNumber<long long>(tickText, where + ": the tick");
-        const auto code = wholeNumber<std::int16_t>(keyText, where + ": the key code (-32768 to 32767)");
-        if (tick < 1) throw UsageError(where + ": the tick must be 1 or more");
+        const auto code =
+            wholeNumber<std::int16_t>(keyText, where + ": the key code (-32768 to 32767)");
+        if (tick < 1)
+            throw UsageError(where + ": the tick must be 1 or more");
         keys[tick].push_back(code);
     }
-    if (in.bad()) throw UsageError("the key file cannot be read");
+    if (in.bad())
+        throw UsageError("the key file cannot be read");
     return keys;
 }
 
@@ -124,7 +135,7 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);
     platform.recordCalls = o.calls;
-    ReplayRandom random(o.seed);
+    Lcg24 random(o.seed);
     Game game(platform, platform, random, platform);
     ScriptFile script = o.scriptPath ? ScriptFile(*o.scriptPath) : ScriptFile();
     try {
@@ -133,14 +144,15 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
         err << "shmup-trace: " << e.what() << '\n';
         return 2;
     }
-    ScriptPlayer player(game, script, platform);
+    ScriptPlayer player(
+        script, random, [&game](std::int16_t key) { game.Form_KeyDown(key); }, platform);
     game.setScriptStep(&player);
 
     std::string line;
     auto print = [&](long long tick) {
         line.clear();
-        appendTraceLine(line, static_cast<int>(tick), game.state(), platform.echoes,
-                        o.calls ? &platform.calls : nullptr);
+        appendTraceLine(line, static_cast<int>(tick), game.state(), player.ScriptDelay(),
+                        platform.echoes, o.calls ? &platform.calls : nullptr);
         line += '\n';
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         platform.clearLog();
@@ -151,10 +163,7 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
         print(0);
         for (long long t = 1; t <= o.ticks; ++t) {
             if (auto it = keys.find(t); it != keys.end()) {
-                for (std::int16_t code : it->second) {
-                    std::int16_t shift = 0;
-                    game.Form_KeyDown(code, shift);
-                }
+                for (std::int16_t code : it->second) game.Form_KeyDown(code);
             }
             game.Timer1_Timer();
             print(t);

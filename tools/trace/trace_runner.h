@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "random.h"
+
 namespace shmup {
 
 struct TraceOptions {
     double W = 0, H = 0, CW = 0, CH = 0;
     long long ticks = 0;
-    std::int64_t seed = 327680;
+    std::int64_t seed = Lcg24::kDefaultSeed;
     std::optional<std::string> scriptPath{};
     std::optional<std::string> keysPath{};
     bool calls = false;
