@@ -35,8 +35,8 @@ void BM_TickCanvas(benchmark::State& st) {
     const int logicalW = static_cast<int>(args.width / args.dpr);
     const int logicalH = static_cast<int>(args.height / args.dpr);
     const bench::Screen screen = bench::maximisedOn(logicalW, logicalH);
-    CanvasSurface surface(loadSpritePictures(), QSize(logicalW, logicalH - bench::kTitleBarPixels),
-                          args.dpr);
+    // The canvas holds the game's pixels whatever the scale; enlarging is the window's part.
+    CanvasSurface surface(loadSpritePictures(), QSize(logicalW, logicalH - bench::kTitleBarPixels));
     // The window services only need to know the window's size; they record nothing.
     RecordingPlatform window(screen.W, screen.H, screen.CW, screen.CH);
     window.recordCalls = false;
@@ -82,7 +82,7 @@ void BM_ClearCanvas(benchmark::State& st) {
     const ScreenArgs args = screenOf(st);
     const QSize logical(static_cast<int>(args.width / args.dpr),
                         static_cast<int>(args.height / args.dpr) - bench::kTitleBarPixels);
-    CanvasSurface surface(loadSpritePictures(), logical, args.dpr);
+    CanvasSurface surface(loadSpritePictures(), logical);
     for (auto _ : st) {
         surface.ClearSurface();
         benchmark::DoNotOptimize(surface.takeDirtyRects().data());

@@ -25,6 +25,8 @@ public:
 
     // Window events.
     void Form_Activate();
+    // The window was resized: the rules read the new sizes from now on.
+    void Form_Resize();
     void Form_KeyDown(std::int16_t KeyCode);
     void Timer1_Timer();
 

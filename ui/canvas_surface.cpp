@@ -19,36 +19,58 @@ QColor qColour(Colour c) {
 // The fill of every circle: solid blue.
 constexpr Colour kFillColour = kBlue;
 
+// The pixels a shape covers: those whose centres lie inside it.
+QRect pixelsOf(const QRectF& r) {
+    const int left = static_cast<int>(std::lround(r.left()));
+    const int top = static_cast<int>(std::lround(r.top()));
+    const int right = static_cast<int>(std::lround(r.right()));
+    const int bottom = static_cast<int>(std::lround(r.bottom()));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 }  // namespace
 
-CanvasSurface::CanvasSurface(SpritePictures pictures, QSize size, qreal devicePixelRatio)
-    : pictures_(std::move(pictures)) {
-    resize(size, devicePixelRatio);
+CanvasSurface::CanvasSurface(SpritePictures pictures, QSize size) : pictures_(std::move(pictures)) {
+    resize(size);
 }
 
-void CanvasSurface::resize(QSize size, qreal devicePixelRatio) {
+void CanvasSurface::resize(QSize size) {
     size = size.expandedTo(QSize(1, 1));
-    if (size == size_ && devicePixelRatio == dpr_ && !image_.isNull())
+    if (size == size_ && !image_.isNull())
         return;
-    QImage grown(size * devicePixelRatio, QImage::Format_RGB32);
+    reallocate(size);
+}
+
+void CanvasSurface::setAllocator(Allocator allocate) {
+    allocate_ = std::move(allocate);
+    reallocate(size_);
+}
+
+void CanvasSurface::reallocate(QSize size) {
+    aboutToWrite();
+    QImage grown = allocate_ ? allocate_(size) : QImage();
+    if (grown.isNull())
+        grown = QImage(size, QImage::Format_RGB32);
     grown.fill(Qt::black);
-    grown.setDevicePixelRatio(devicePixelRatio);
     if (!image_.isNull()) {
-        QPainter p(&grown);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPointF(0, 0), image_);
+        const QRect kept = image_.rect().intersected(grown.rect());
+        const auto rowBytes = static_cast<std::size_t>(kept.width()) * sizeof(QRgb);
+        for (int y = 0; y < kept.height(); ++y)
+            std::memcpy(grown.scanLine(y), image_.constScanLine(y), rowBytes);
     }
+    // The old image goes first: it may hold memory the allocator wants back.
+    image_ = QImage();
     image_ = std::move(grown);
     size_ = size;
-    dpr_ = devicePixelRatio;
-    markDirty(QRect(QPoint(0, 0), size_));
+    dirty_.addAll(QRect(QPoint(0, 0), size_));
+    tellDirty();
 }
 
-void CanvasSurface::markDirty(const QRect& logical) {
-    const QRect r = logical.intersected(QRect(QPoint(0, 0), size_));
-    if (r.isEmpty())
+void CanvasSurface::markDirty(const QRect& r) {
+    const QRect visible = r.intersected(QRect(QPoint(0, 0), size_));
+    if (visible.isEmpty())
         return;
-    dirty_.add(r);
+    dirty_.add(visible);
     tellDirty();
 }
 
@@ -59,16 +81,8 @@ void CanvasSurface::tellDirty() {
     onDirty();
 }
 
-QRect CanvasSurface::toDevice(const QRectF& logical) const {
-    const int left = static_cast<int>(std::lround(logical.left() * dpr_));
-    const int top = static_cast<int>(std::lround(logical.top() * dpr_));
-    const int right = static_cast<int>(std::lround(logical.right() * dpr_));
-    const int bottom = static_cast<int>(std::lround(logical.bottom() * dpr_));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-void CanvasSurface::fillDevice(const QRect& device, QRgb colour) {
-    const QRect r = device.intersected(image_.rect());
+void CanvasSurface::fill(const QRect& area, QRgb colour) {
+    const QRect r = area.intersected(image_.rect());
     if (r.isEmpty())
         return;
     // bits() once: each scanLine() call would check again whether the image is shared.
@@ -81,6 +95,7 @@ void CanvasSurface::fillDevice(const QRect& device, QRgb colour) {
 }
 
 void CanvasSurface::ClearSurface() {
+    aboutToWrite();
     image_.fill(Qt::black);
     dirty_.addAll(QRect(QPoint(0, 0), size_));
     tellDirty();
@@ -92,9 +107,10 @@ void CanvasSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colo
     // Square ends: the line covers half the pen's width beyond each end point.
     const double half = kLineWidth / 2.0;
     const QRectF bounds = QRectF(a, b).normalized().adjusted(-half, -half, half, half);
+    aboutToWrite();
     if (x1 == x2 || y1 == y2) {
         // Upright and level lines (every beam) are plain rectangles: no painter needed.
-        fillDevice(toDevice(bounds), qColour(colour).rgb());
+        fill(pixelsOf(bounds), qColour(colour).rgb());
     } else {
         QPainter p(&image_);
         p.setPen(QPen(qColour(colour), kLineWidth, Qt::SolidLine, Qt::SquareCap));
@@ -111,10 +127,12 @@ void CanvasSurface::DrawCircle(float x, float y, int radius, Colour colour) {
     if (r <= kLineWidth / 2.0) {
         const QRectF dot(centre.x() - kLineWidth / 2.0, centre.y() - kLineWidth / 2.0, kLineWidth,
                          kLineWidth);
-        fillDevice(toDevice(dot), qColour(colour).rgb());
+        aboutToWrite();
+        fill(pixelsOf(dot), qColour(colour).rgb());
         markDirty(dot.toAlignedRect().adjusted(-1, -1, 1, 1));
         return;
     }
+    aboutToWrite();
     {
         QPainter p(&image_);
         p.setPen(QPen(qColour(colour), kLineWidth));
@@ -131,19 +149,8 @@ void CanvasSurface::PaintSprite(Sprite picture, float x, float y) {
     const QRect visible = target.intersected(QRect(QPoint(0, 0), size_));
     if (visible.isEmpty())
         return;
-    if (dpr_ == 1.0) {
-        markDirty(copyChanged(src, target.topLeft(), visible));
-        return;
-    }
-    {
-        QPainter p(&image_);
-        // Opaque copy: the picture's black wipes what lies under it. Pixel art is scaled
-        // without smoothing.
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(QRectF(target), src);
-    }
-    markDirty(target);
+    // Opaque copy: the picture's black wipes what lies under it.
+    markDirty(copyChanged(src, target.topLeft(), visible));
 }
 
 // Much of a sprite painted again is what was there already: the ship standing still, the
@@ -164,6 +171,7 @@ QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visi
             reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + visible.left();
         if (std::memcmp(from, to, rowBytes) == 0)
             continue;
+        aboutToWrite();
         std::memcpy(to, from, rowBytes);
         top = std::min(top, y);
         bottom = std::max(bottom, y);
@@ -174,7 +182,8 @@ QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visi
 void CanvasSurface::ErasePatch(float x, float y) {
     MovePatch(x, y);
     const QRect patch = pixelRect(x, y, kPatchWidth, kPatchHeight);
-    fillDevice(toDevice(QRectF(patch)), qColour(kBackground).rgb());
+    aboutToWrite();
+    fill(patch, qColour(kBackground).rgb());
     markDirty(patch);
     if (patchShown_) {
         patchShown_ = false;

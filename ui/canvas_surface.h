@@ -1,6 +1,8 @@
 #pragma once
-// The drawing surface of the main window: a retained image of the drawing area that every
-// drawing call paints into at once. The window copies to the screen only what changed.
+// The drawing surface of the main window: a retained image of the drawing area, one pixel to
+// the game's pixel (15 twips) whatever the screen's scale, that every drawing call paints
+// into at once. The window shows it enlarged to the screen's pixels and copies only what
+// changed.
 
 #include <QImage>
 #include <QPointF>
@@ -17,11 +19,20 @@ namespace shmup {
 
 class CanvasSurface : public DrawingSurface {
 public:
-    // The canvas covers `size` logical pixels at `devicePixelRatio` device pixels each.
-    CanvasSurface(SpritePictures pictures, QSize size, qreal devicePixelRatio = 1.0);
+    // Gives the image for a canvas of the given size, Format_RGB32: by default a plain
+    // image, or one in memory the screen can read directly.
+    using Allocator = std::function<QImage(QSize)>;
 
-    // A new drawing area size; what was drawn stays where it was.
-    void resize(QSize size, qreal devicePixelRatio);
+    CanvasSurface(SpritePictures pictures, QSize size);
+
+    // A new size; what was drawn stays where it was.
+    void resize(QSize size);
+    // Where the images come from from now on; the canvas moves into a new one at once.
+    void setAllocator(Allocator allocate);
+    // Called before the next drawing call writes into the image, once after each
+    // takeDirtyRects(): a screen that reads the image while it is being shown must be done
+    // with it first.
+    std::function<void()> beforeWrite;
 
     const QImage& image() const { return image_; }
     QSize size() const { return size_; }
@@ -30,6 +41,7 @@ public:
     // Logical rectangles drawn into since the last call, merged into a few.
     std::vector<QRect> takeDirtyRects() {
         dirtyTold_ = false;
+        writeChecked_ = false;
         return dirty_.take();
     }
 
@@ -51,18 +63,26 @@ public:
     static constexpr int kLineWidth = 2;
 
 private:
-    void markDirty(const QRect& logical);
+    void markDirty(const QRect& r);
     void tellDirty();
-    void fillDevice(const QRect& device, QRgb colour);
+    void aboutToWrite() {
+        if (!writeChecked_) {
+            writeChecked_ = true;
+            if (beforeWrite)
+                beforeWrite();
+        }
+    }
+    void fill(const QRect& r, QRgb colour);
     QRect copyChanged(const QImage& src, QPoint at, const QRect& visible);
-    QRect toDevice(const QRectF& logical) const;
+    void reallocate(QSize size);
 
     SpritePictures pictures_;
     QSize size_;
-    qreal dpr_ = 1.0;
     QImage image_;
+    Allocator allocate_;
     DirtyRects dirty_;
     bool dirtyTold_ = false;
+    bool writeChecked_ = false;
     bool patchShown_ = true;
 };
 

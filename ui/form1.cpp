@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QWindow>
 #include <chrono>
 #include <thread>
@@ -23,6 +25,10 @@ namespace shmup {
 namespace {
 
 const QString kCaption = QStringLiteral("the demo of a simple shoot'em up game");
+
+// The smallest the window is made: the panel with a margin, and room for the formation to
+// come down to the ship.
+constexpr QSize kMinimumSize(720, 540);
 
 // How long each picture of the ship's destruction stays on the screen.
 constexpr auto kDestructionPause = std::chrono::milliseconds(100);
@@ -93,12 +99,15 @@ Form1::Form1(Random& random, FireSound& sound)
 
     // Made after the patch, so it lies above it.
     picStatus_ = new StatusPanel(view_);
-    view_->setCoveredBy(picStatus_);
+    view_->setCoveredBy({picStatus_, lblBlank_});
     // The game centres the panel when it starts a level, a moment after the window first shows.
     // Until then the panel keeps to the drawing area's centre, so that the first picture already
-    // has it where the game puts it, rather than jumping there.
+    // has it where the game puts it, rather than jumping there. Afterwards a new size reaches
+    // the rules at the next tick.
     view_->onResized = [this] {
-        if (!activated_)
+        if (activated_)
+            resized_ = true;
+        else
             centrePanel();
     };
     connect(picStatus_->cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
@@ -111,11 +120,20 @@ Form1::Form1(Random& random, FireSound& sound)
     QWidget::setTabOrder(picStatus_->cmdExit, picStatus_->lblCommandKeywords);
     QWidget::setTabOrder(picStatus_->lblCommandKeywords, picStatus_->txtCommandKeywords);
     picStatus_->setFocus();
+
+    // Un-maximised, the window keeps a size the game can be played in.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableGeometry().size();
+        setMinimumSize(kMinimumSize.boundedTo(available));
+        resize((available * 3 / 4).expandedTo(minimumSize()));
+    }
 }
 
 Form1::~Form1() {
     if (keyPreview_)
         qApp->removeEventFilter(this);
+    // The view shows the canvas, which is ours: it goes first.
+    delete view_;
 }
 
 void Form1::cmdExit_Click() {
@@ -149,20 +167,45 @@ void Form1::Form_Activate() {
     if (activated_ || failed_)
         return;
     activated_ = true;
+    sizes_ = liveSizes();
     game_.Form_Activate();
 }
 
+Form1::Sizes Form1::liveSizes() const {
+    return {toTwips(frameGeometry().width()), toTwips(frameGeometry().height()),
+            toTwips(view_->width()), toTwips(view_->height())};
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (activated_)
+        resized_ = true;
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    // Key presses reach the window before the focused control: seen here once each, on
-    // their way in, and passed on untouched.
-    if (event->type() == QEvent::KeyPress && watched == windowHandle()) {
-        game_.Form_KeyDown(gameKeyCode(static_cast<QKeyEvent*>(event)->key()));
+    // Key presses reach the window before the focused control: seen here once each, on their
+    // way in. The game's own keys go no further, so that space never presses a button.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == windowHandle()) {
+        const std::int16_t code = gameKeyCode(static_cast<QKeyEvent*>(event)->key());
+        if (type == QEvent::KeyPress)
+            game_.Form_KeyDown(code);
+        return code != 0;
     }
     return false;
 }
 
 void Form1::Timer1_Timer() {
     try {
+        // The rules take a new window size between two ticks, never inside one.
+        if (resized_) {
+            resized_ = false;
+            const Sizes now = liveSizes();
+            if (now != sizes_) {
+                sizes_ = now;
+                game_.Form_Resize();
+            }
+        }
         game_.Timer1_Timer();
     } catch (const std::exception& e) {
         fail(QString::fromLocal8Bit(e.what()));
@@ -209,20 +252,22 @@ void Form1::destructionPause() {
     std::this_thread::sleep_for(kDestructionPause);
 }
 
+// Until the first level the window's own sizes; afterwards the sizes the rules were last
+// given, which change only between ticks.
 double Form1::W() const {
-    return toTwips(frameGeometry().width());
+    return activated_ ? sizes_.W : liveSizes().W;
 }
 
 double Form1::H() const {
-    return toTwips(frameGeometry().height());
+    return activated_ ? sizes_.H : liveSizes().H;
 }
 
 double Form1::CW() const {
-    return toTwips(view_->width());
+    return activated_ ? sizes_.CW : liveSizes().CW;
 }
 
 double Form1::CH() const {
-    return toTwips(view_->height());
+    return activated_ ? sizes_.CH : liveSizes().CH;
 }
 
 }  // namespace shmup

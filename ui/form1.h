@@ -51,9 +51,16 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's sizes in twips, as the rules read them.
+    struct Sizes {
+        double W = 0, H = 0, CW = 0, CH = 0;
+        bool operator==(const Sizes&) const = default;
+    };
+    Sizes liveSizes() const;
     void Form_Activate();
     void Timer1_Timer();
     void fail(const QString& message);
@@ -66,6 +73,8 @@ private:
     TickTimer Timer1_;
     Game game_;
 
+    Sizes sizes_;
+    bool resized_ = false;
     bool activated_ = false;
     bool keyPreview_ = false;
     bool failed_ = false;

@@ -1,9 +1,22 @@
 #include "playfield_view.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+
+#include "x11_presenter.h"
 
 namespace shmup {
+
+namespace {
+
+// An 8K screen: no canvas needs to be smaller than what such a screen shows.
+constexpr QSize kLargestScreen(7680, 4320);
+
+}  // namespace
 
 PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
     : QWidget(parent), surface_(surface) {
@@ -15,42 +28,89 @@ PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
     surface_.onDirty = [this] { scheduleFlush(); };
 }
 
+PlayfieldView::~PlayfieldView() = default;
+
+QSize PlayfieldView::maxCanvasSize() {
+    QSize largest = kLargestScreen;
+    for (const QScreen* screen : QGuiApplication::screens())
+        largest = largest.expandedTo(screen->size());
+    return largest;
+}
+
+X11Presenter* PlayfieldView::presenter() {
+    // The window must exist on the server before anything is put on it.
+    if (!presenterTried_ && testAttribute(Qt::WA_WState_Created) && window()->windowHandle() &&
+        window()->windowHandle()->handle()) {
+        presenterTried_ = true;
+        presenter_ = X11Presenter::create(*this, surface_);
+    }
+    return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
+}
+
 void PlayfieldView::scheduleFlush() {
     if (flushPending_)
         return;
     flushPending_ = true;
-    // After the handler that is drawing (a tick, a key) has finished, so that one repaint
-    // shows all it drew.
+    // After the handler that is drawing (a tick, a key) has finished, so that one copy shows
+    // all it drew.
     QMetaObject::invokeMethod(
-        this, [this] { flush(); }, Qt::QueuedConnection);
+        this, [this] { flush(false); }, Qt::QueuedConnection);
 }
 
-QRegion PlayfieldView::takeDirtyRegion() {
-    QRegion region;
-    for (const QRect& r : surface_.takeDirtyRects()) region += r;
-    if (cover_ != nullptr && cover_->isVisible())
-        region -= cover_->geometry();
-    return region;
+std::vector<QRect> PlayfieldView::uncovered(const std::vector<QRect>& rects) const {
+    std::vector<QRect> out;
+    out.reserve(rects.size());
+    for (const QRect& r : rects) {
+        QRegion left(r);
+        bool cut = false;
+        for (const QWidget* cover : covers_) {
+            if (cover->isVisible() && cover->geometry().intersects(r)) {
+                left -= cover->geometry();
+                cut = true;
+            }
+        }
+        if (!cut) {
+            out.push_back(r);
+            continue;
+        }
+        for (const QRect& piece : left) out.push_back(piece);
+    }
+    return out;
 }
 
-void PlayfieldView::flush() {
+void PlayfieldView::flush(bool now) {
     flushPending_ = false;
-    const QRegion region = takeDirtyRegion();
-    if (!region.isEmpty())
+    std::vector<QRect> rects = uncovered(surface_.takeDirtyRects());
+    if (rects.empty())
+        return;
+    if (X11Presenter* x11 = presenter()) {
+        x11->present(rects);
+        if (now)
+            x11->finish();
+        return;
+    }
+    const qreal scale = devicePixelRatioF();
+    const bool whole = scale == std::floor(scale);
+    QRegion region;
+    for (const QRect& r : rects) {
+        // On a fractional scale Qt rounds the edges of a repainted area its own way: one
+        // more pixel around makes sure no device pixel of the change is left out.
+        region += whole ? r : r.adjusted(-1, -1, 1, 1);
+    }
+    if (now)
+        repaint(region);
+    else
         update(region);
 }
 
 void PlayfieldView::flushNow() {
-    flushPending_ = false;
-    const QRegion region = takeDirtyRegion();
-    if (!region.isEmpty())
-        repaint(region);
+    flush(true);
 }
 
 void PlayfieldView::fitCanvas() {
-    if (surface_.size() != size() || surface_.image().devicePixelRatio() != devicePixelRatioF()) {
-        surface_.resize(size(), devicePixelRatioF());
-    }
+    surface_.resize(size().boundedTo(maxCanvasSize()));
+    if (presenter_)
+        presenter_->refit();
 }
 
 void PlayfieldView::resizeEvent(QResizeEvent*) {
@@ -59,20 +119,37 @@ void PlayfieldView::resizeEvent(QResizeEvent*) {
         onResized();
 }
 
+bool PlayfieldView::event(QEvent* event) {
+    // A move to a screen of another scale.
+    if (event->type() == QEvent::ScreenChangeInternal && presenter_)
+        presenter_->refit();
+    return QWidget::event(event);
+}
+
 void PlayfieldView::paintEvent(QPaintEvent* event) {
-    fitCanvas();
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& canvas = surface_.image();
-    const qreal dpr = canvas.devicePixelRatio();
-    for (const QRect& r : event->region()) {
-        if (dpr == 1.0) {
-            // A plain copy; the scaling form hands even this to a pool of threads.
-            p.drawImage(r.topLeft(), canvas, r);
-            continue;
+    if (presenter() != nullptr) {
+        // Qt shows its own copy of this area first; the canvas goes over it right after.
+        std::vector<QRect> rects(event->region().begin(), event->region().end());
+        QMetaObject::invokeMethod(
+            this,
+            [this, rects] {
+                if (X11Presenter* p = presenter())
+                    p->present(uncovered(rects));
+            },
+            Qt::QueuedConnection);
+    } else {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        // Pixel art, enlarged without smoothing: every canvas pixel a sharp block.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const QImage& canvas = surface_.image();
+        const QRegion beyond = event->region() - canvas.rect();
+        for (const QRect& r : event->region()) {
+            const QRect inside = r.intersected(canvas.rect());
+            if (!inside.isEmpty())
+                p.drawImage(inside, canvas, inside);
         }
-        const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
-        p.drawImage(QRectF(r), canvas, source);
+        for (const QRect& r : beyond) p.fillRect(r, Qt::black);
     }
     if (!painted_) {
         painted_ = true;

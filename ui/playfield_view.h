@@ -1,25 +1,34 @@
 #pragma once
-// The drawing area of the main window: shows the canvas, repainting only what the game
-// drew into since the last repaint.
+// The drawing area of the main window: shows the canvas enlarged to the screen's pixels,
+// copying only what the game drew into since the last time. On X11 the copies go straight
+// to the window from shared memory; elsewhere through Qt's repaint.
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "canvas_surface.h"
 
 namespace shmup {
 
+class X11Presenter;
+
 class PlayfieldView : public QWidget {
 public:
     PlayfieldView(CanvasSurface& surface, QWidget* parent);
+    ~PlayfieldView() override;
 
-    // A child that hides the canvas under it (the status panel): the canvas under it is
-    // never repainted, so the child is not repainted with it.
-    void setCoveredBy(QWidget* child) { cover_ = child; }
+    // Children that hide the canvas under them (the status panel, the erase patch's label):
+    // the canvas is never copied over them.
+    void setCoveredBy(std::vector<QWidget*> children) { covers_ = std::move(children); }
 
     // Puts everything drawn so far on the screen before returning, for a pause during
     // which nothing else runs.
     void flushNow();
+
+    // The largest canvas any screen can show: beyond it the window stays black.
+    static QSize maxCanvasSize();
 
     // Called once, when the first picture has been painted: for work that can wait until the
     // window shows something.
@@ -30,15 +39,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void scheduleFlush();
-    void flush();
-    QRegion takeDirtyRegion();
+    void flush(bool now);
+    std::vector<QRect> uncovered(const std::vector<QRect>& rects) const;
     void fitCanvas();
+    X11Presenter* presenter();
 
     CanvasSurface& surface_;
-    QWidget* cover_ = nullptr;
+    std::vector<QWidget*> covers_;
+    std::unique_ptr<X11Presenter> presenter_;
+    bool presenterTried_ = false;
     bool flushPending_ = false;
     bool painted_ = false;
 };

@@ -74,7 +74,8 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     cmdExit = new QPushButton(QStringLiteral("EXIT"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     cmdExit->setGeometry(pixelRect(8160, 840, 735, 255));
-    cmdExit->setAutoDefault(false);
+    // Enter presses it when it has the focus, as a button in a dialog would.
+    cmdExit->setAutoDefault(true);
     cmdExit->setFocusPolicy(Qt::StrongFocus);
 
     // Made last, so it lies over the lower half of its label, as it was laid out, and comes

@@ -3,6 +3,8 @@
 
 #include "canvas_surface.h"
 
+#include "playfield_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -298,26 +300,25 @@ TEST(CanvasSurface, ClearMakesAllBackgroundAndAllDirty) {
     EXPECT_EQ(dirty[0], QRect(0, 0, 50, 40));
 }
 
-// On a screen of two device pixels to the pixel, pictures keep their size in pixels and
-// every picture pixel becomes a sharp 2 x 2 block; lines keep their width of two pixels.
-TEST(CanvasSurface, HighDensityScreensScaleWithoutSmoothing) {
-    CanvasSurface surface(testPictures(), QSize(12, 8), 2.0);
+// On a screen of two device pixels to the pixel, the canvas stays at the game's pixels and
+// the view enlarges it: every canvas pixel becomes a sharp 2 x 2 block, lines stay two
+// pixels (four device pixels) wide.
+TEST(PlayfieldView, HighDensityScreensEnlargeWithoutSmoothing) {
+    CanvasSurface surface(testPictures(), QSize(12, 8));
+    PlayfieldView view(surface, nullptr);
+    view.resize(12, 8);
     surface.ClearSurface();
     surface.PaintSprite(Sprite::SHIP, 2 * kTwips, 1 * kTwips);
-    const QImage picture = testPictures()[indexOf(Sprite::SHIP)];
-    ASSERT_EQ(surface.image().size(), QSize(24, 16));
-    const auto diff = firstDifference(surface.image(), [&](int x, int y) {
-        const QPoint in(x / 2 - 2, y / 2 - 1);
-        return picture.rect().contains(in) ? picture.pixel(in) : kBlackPixel;
-    });
+    surface.DrawLine(10 * kTwips, 1 * kTwips, 10 * kTwips, 7 * kTwips, kWhite);
+    ASSERT_EQ(surface.image().size(), QSize(12, 8));
+    QImage screen(24, 16, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(2.0);
+    screen.fill(Qt::red);
+    view.render(&screen);
+    const QImage canvas = surface.image();
+    const auto diff =
+        firstDifference(screen, [&](int x, int y) { return canvas.pixel(x / 2, y / 2); });
     EXPECT_FALSE(diff) << *diff;
-
-    surface.ClearSurface();
-    surface.DrawLine(6 * kTwips, 1 * kTwips, 6 * kTwips, 7 * kTwips, kWhite);
-    int across = 0;
-    for (int x = 0; x < 24; ++x)
-        across += surface.image().pixel(x, 8) == qRgb(255, 255, 255) ? 1 : 0;
-    EXPECT_EQ(across, 4);
 }
 
 // A larger window keeps what was drawn; the new part is background.
@@ -325,7 +326,7 @@ TEST(CanvasSurface, GrowingKeepsTheDrawing) {
     CanvasSurface surface(testPictures(), QSize(12, 8));
     surface.ClearSurface();
     surface.PaintSprite(Sprite::SHIP, 3 * kTwips, 2 * kTwips);
-    surface.resize(QSize(20, 10), 1.0);
+    surface.resize(QSize(20, 10));
     const QImage picture = testPictures()[indexOf(Sprite::SHIP)];
     const auto diff = firstDifference(surface.image(), [&](int x, int y) {
         const QPoint in(x - 3, y - 2);

@@ -113,6 +113,7 @@ TEST_F(Form1Test, KeyPreviewSendsEveryKeyToTheGame) {
 
 // On a screen narrower than the panel the panel is centred all the same, cut on both sides.
 TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
+    form.setMinimumSize(0, 0);
     form.resize(400, 300);
     form.show();
     form.centrePanel();

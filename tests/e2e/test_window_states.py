@@ -1,0 +1,183 @@
+"""The window in every state a person puts it in: un-maximised, resized, maximised again and full
+screen; on scaled screens; with no window manager at all; and the keys with the focus on EXIT."""
+
+import os
+import time
+import unittest
+
+from harness import (CAPTION, PANEL_H, PANEL_W, SHIP_H, TWIPS, Demo, ProgramFolder, Session,
+                     XServer, pixel_of, pulse, sprite, wait_for)
+
+QUIET_SCRIPT = "wait,wait,wait\n"
+BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
+
+
+def is_white(r, g, b):
+    return r > 240 and g > 240 and b > 240
+
+
+def is_yellow(r, g, b):
+    return r == 255 and g == 255 and b == 0
+
+
+class WindowStates(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(script=QUIET_SCRIPT)
+        cls.addClassCleanup(cls.session.close)
+        cls.server = cls.session.server
+        cls.window = cls.session.demo.wait_window()
+        cls.ship = sprite("SHIP")
+
+    def wmctrl(self, *args):
+        self.server.run(["wmctrl", "-i", "-r", str(self.window), *args])
+
+    def settle(self, width=None, height=None):
+        """Waits until the window has the size asked for (or stops changing), then a few ticks."""
+        def sized():
+            info = self.server.window_info(self.window)
+            if width is None:
+                return True
+            return abs(info["width"] - width) <= 2 and abs(info["height"] - height) <= 30
+        self.assertTrue(wait_for(sized, 5), self.server.window_info(self.window))
+        time.sleep(0.6)
+
+    def check_layout(self, name):
+        """No white in the drawing area, the panel whole and centred at its top, the ship on
+        its bottom edge."""
+        info = self.server.window_info(self.window)
+        x, y, w, h = info["x"], info["y"], info["width"], info["height"]
+        shot = self.server.screenshot()
+        self.session.keep(shot, "state-" + name)
+        inside = (max(0, x), max(0, y), min(w, shot.width - x), min(h, shot.height - y))
+        self.assertEqual(shot.count(inside, is_white) > 0.01 * w * h, False,
+                         f"{name}: white in the playfield")
+        # The panel's yellow explanation and echo box, centred on the drawing area.
+        left = x + pixel_of(w * TWIPS / 2 - PANEL_W / 2)
+        panel = (left, y, pixel_of(PANEL_W), pixel_of(PANEL_H))
+        self.assertGreater(shot.count(panel, is_yellow), 2000, f"{name}: no panel at {panel}")
+        outside = (left - 40, y, 40, pixel_of(PANEL_H))
+        self.assertEqual(shot.count(outside, is_yellow), 0, f"{name}: panel off centre")
+        # The ship stands on the bottom edge; the formation laid out for another size may come
+        # down on it first, and then it stands there in the new level.
+        ship_top = y + h - pixel_of(SHIP_H)
+        region = (x - self.ship.width, ship_top - 1, w + self.ship.width, 3)
+        found = wait_for(lambda: len(self.server.screenshot().find(self.ship, region=region)) == 1, 4)
+        self.assertTrue(found, f"{name}: ship not on the bottom edge at y {ship_top}")
+
+    def test_every_state_keeps_the_picture_whole(self):
+        self.check_layout("maximised")
+        self.wmctrl("-b", "remove,maximized_vert,maximized_horz")
+        self.settle()
+        info = self.server.window_info(self.window)
+        # Un-maximised, a size to play in: about three quarters of the screen.
+        self.assertGreaterEqual(info["width"], 1000)
+        self.assertGreaterEqual(info["height"], 600)
+        self.check_layout("normal")
+        for w, h in ((1000, 700), (800, 600), (1280, 800)):
+            self.wmctrl("-e", f"0,50,50,{w},{h}")
+            self.settle(w, h)
+            self.check_layout(f"{w}x{h}")
+        # Never smaller than the panel with a margin.
+        self.wmctrl("-e", "0,50,50,300,200")
+        time.sleep(0.8)
+        info = self.server.window_info(self.window)
+        self.assertGreaterEqual(info["width"], pixel_of(PANEL_W) + 40)
+        self.wmctrl("-b", "add,maximized_vert,maximized_horz")
+        self.settle(1920, 1061)
+        self.check_layout("maximised-again")
+        self.wmctrl("-b", "add,fullscreen")
+        self.settle(1920, 1080)
+        self.check_layout("full-screen")
+        self.assertTrue(self.session.demo.running())
+
+
+def trail_pixels(shot, top, bottom):
+    """Pixels of beam colour standing in a vertical run taller than any star dot: what a shot
+    leaves behind when its beam is not erased whole."""
+    n = 0
+    for x in range(shot.width):
+        run = 0
+        for y in range(top, bottom):
+            if shot.pixel(x, y) in BEAM_COLOURS:
+                run += 1
+            else:
+                if run > 8:
+                    n += run
+                run = 0
+        if run > 8:
+            n += run
+    return n
+
+
+class ScaledScreens(unittest.TestCase):
+    def test_a_burst_of_shots_leaves_no_trail(self):
+        for scale in ("1.25", "1.5", "2"):
+            with self.subTest(scale=scale):
+                folder = ProgramFolder()
+                self.addCleanup(folder.cleanup)
+                folder.write_script(QUIET_SCRIPT)
+                with XServer() as server:
+                    env = pulse.no_server_env(os.path.join(folder.path, "no-pulse"))
+                    env["QT_SCALE_FACTOR"] = scale
+                    with Demo(server, folder, env) as demo:
+                        demo.wait_window()
+                        info = server.window_info(demo.window)
+                        for _ in range(12):
+                            server.key("space")
+                            time.sleep(0.12)
+                        # Every beam is gone two ticks after it was drawn.
+                        time.sleep(0.5)
+                        shot = server.screenshot()
+                        # Between the panel and the ship: where beams run.
+                        top = info["y"] + int(PANEL_H / TWIPS * float(scale)) + 4
+                        bottom = info["y"] + info["height"] - int(SHIP_H / TWIPS * float(scale)) - 4
+                        self.assertEqual(trail_pixels(shot, top, bottom), 0)
+
+
+class NoWindowManager(unittest.TestCase):
+    def test_the_game_runs_on_a_bare_x_server(self):
+        folder = ProgramFolder()
+        self.addCleanup(folder.cleanup)
+        folder.write_script(QUIET_SCRIPT)
+        with XServer(window_manager=False) as server, Demo(server, folder) as demo:
+            windows = wait_for(lambda: server.find_windows("^" + CAPTION + "$"), 10)
+            self.assertTrue(windows, demo.stderr())
+            info = server.window_info(windows[0])
+            area = (info["x"], info["y"] + 100, info["width"], info["height"] - 100)
+
+            def picture():
+                shot = server.screenshot()
+                return [shot.row(y, area[0], area[0] + area[2]) for y in range(area[1], area[1] + area[3], 7)]
+            time.sleep(1.0)
+            first = picture()
+            time.sleep(0.5)
+            # The formation sweeps and the stars fall: the picture changes.
+            self.assertNotEqual(first, picture())
+            self.assertTrue(demo.running())
+
+
+class FocusOnExit(unittest.TestCase):
+    def test_tab_to_exit_then_space_fires_and_does_not_exit(self):
+        with Session(script=QUIET_SCRIPT) as session:
+            session.demo.wait_window()
+            # The panel has the focus at start; one Tab puts it on EXIT.
+            session.server.key("Tab")
+            time.sleep(0.2)
+            info = session.server.window_info(session.demo.window)
+            top, bottom = info["y"] + pixel_of(PANEL_H) + 4, info["y"] + info["height"] - pixel_of(SHIP_H) - 4
+            session.server.key_down("space")
+            try:
+                fired = wait_for(lambda: trail_pixels(session.server.screenshot(), top, bottom) > 0, 3)
+            finally:
+                session.server.key_up("space")
+            self.assertTrue(fired, "space did not fire")
+            time.sleep(0.5)
+            self.assertTrue(session.demo.running())
+            # Enter still presses EXIT.
+            session.server.key("Return")
+            self.assertEqual(session.demo.wait(10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

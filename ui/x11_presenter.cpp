@@ -1,0 +1,241 @@
+#include "x11_presenter.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace shmup {
+
+// A System V shared-memory segment attached on both sides.
+struct X11Presenter::Segment {
+    xcb_connection_t* connection = nullptr;
+    xcb_shm_seg_t id = 0;
+    void* memory = nullptr;
+    ~Segment() {
+        if (id != 0)
+            xcb_shm_detach(connection, id);
+        if (memory != nullptr)
+            shmdt(memory);
+    }
+};
+
+std::unique_ptr<X11Presenter> X11Presenter::create(QWidget& view, CanvasSurface& surface) {
+    if (qEnvironmentVariable("SHMUP_PRESENTER") == QLatin1String("qt"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return nullptr;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (shm == nullptr || !shm->present)
+        return nullptr;
+    const auto window = static_cast<std::uint32_t>(view.window()->winId());
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (geometry == nullptr)
+        return nullptr;
+    const std::uint8_t depth = geometry->depth;
+    std::free(geometry);
+    // The canvas's pixels are 32-bit 0xffRRGGBB, which is what a 24-bit window takes.
+    if (depth != 24 || xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return nullptr;
+    std::unique_ptr<X11Presenter> presenter(new X11Presenter(
+        view, surface, connection, static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION),
+        window, depth));
+    presenter->refit();
+    if (!presenter->ready())
+        return nullptr;
+    return presenter;
+}
+
+X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
+                           std::uint8_t completionEvent, std::uint32_t window, std::uint8_t depth)
+    : view_(view),
+      surface_(surface),
+      connection_(connection),
+      completionEvent_(completionEvent),
+      window_(window),
+      depth_(depth) {
+    gc_ = xcb_generate_id(connection_);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    surface_.beforeWrite = [this] { waitUntilRead(); };
+    qGuiApp->installNativeEventFilter(this);
+}
+
+X11Presenter::~X11Presenter() {
+    qGuiApp->removeNativeEventFilter(this);
+    surface_.beforeWrite = nullptr;
+    // The canvas moves back into memory of its own before its segment goes.
+    if (canvasSegment_)
+        surface_.setAllocator(nullptr);
+    device_ = QImage();
+    deviceSegment_.reset();
+    xcb_free_gc(connection_, gc_);
+    xcb_flush(connection_);
+}
+
+QImage X11Presenter::sharedImage(QSize size, std::shared_ptr<Segment>& holder) {
+    holder.reset();
+    const auto bytesPerLine = static_cast<std::size_t>(size.width()) * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(size.height());
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return {};
+    auto segment = std::make_shared<Segment>();
+    segment->connection = connection_;
+    segment->memory = shmat(id, nullptr, 0);
+    if (segment->memory == reinterpret_cast<void*>(-1)) {
+        segment->memory = nullptr;
+        shmctl(id, IPC_RMID, nullptr);
+        return {};
+    }
+    segment->id = xcb_generate_id(connection_);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_,
+        xcb_shm_attach_checked(connection_, segment->id, static_cast<std::uint32_t>(id), 0));
+    // Both sides hold it now; it goes when both let go.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error != nullptr) {
+        std::free(error);
+        segment->id = 0;
+        return {};
+    }
+    holder = segment;
+    // The image keeps its segment for as long as it lives.
+    auto* keep = new std::shared_ptr<Segment>(segment);
+    return QImage(
+        static_cast<uchar*>(segment->memory), size.width(), size.height(),
+        static_cast<qsizetype>(bytesPerLine), QImage::Format_RGB32,
+        [](void* info) { delete static_cast<std::shared_ptr<Segment>*>(info); }, keep);
+}
+
+void X11Presenter::refit() {
+    waitUntilRead();
+    const qreal scale = view_.devicePixelRatioF();
+    if (scale == 1.0) {
+        device_ = QImage();
+        deviceSegment_.reset();
+        columns_.clear();
+        if (!canvasSegment_ || scale_ != scale) {
+            surface_.setAllocator([this](QSize size) { return sharedImage(size, canvasSegment_); });
+            if (surface_.image().isNull())
+                canvasSegment_.reset();
+        }
+    } else {
+        if (canvasSegment_) {
+            surface_.setAllocator(nullptr);
+            canvasSegment_.reset();
+        }
+        const QSize canvas = surface_.size();
+        const QSize device(static_cast<int>(std::ceil(canvas.width() * scale)),
+                           static_cast<int>(std::ceil(canvas.height() * scale)));
+        if (device_.size() != device || scale_ != scale) {
+            device_ = QImage();
+            device_ = sharedImage(device, deviceSegment_);
+            if (!device_.isNull()) {
+                columns_.resize(static_cast<std::size_t>(device.width()));
+                for (int x = 0; x < device.width(); ++x)
+                    columns_[static_cast<std::size_t>(x)] =
+                        std::min(canvas.width() - 1, static_cast<int>(std::floor(x / scale)));
+                enlarge(device_.rect());
+            }
+        }
+    }
+    scale_ = scale;
+}
+
+void X11Presenter::waitUntilRead() {
+    if (!reading_)
+        return;
+    // Any reply comes after the server has carried out every request sent before it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    reading_ = false;
+}
+
+bool X11Presenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (reading_ && eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // Only the last put's completion says the server is done with the memory.
+        if ((event->response_type & 0x7f) == completionEvent_ && event->sequence == lastPut_)
+            reading_ = false;
+    }
+    return false;
+}
+
+// The device pixels that show the canvas's logical rectangle: device pixel d shows canvas
+// pixel floor(d / scale), so the same rule holds wherever a rectangle starts.
+QRect X11Presenter::deviceRect(const QRect& logical) const {
+    const int left = static_cast<int>(std::ceil(logical.left() * scale_));
+    const int top = static_cast<int>(std::ceil(logical.top() * scale_));
+    const int right = static_cast<int>(std::ceil((logical.right() + 1) * scale_));
+    const int bottom = static_cast<int>(std::ceil((logical.bottom() + 1) * scale_));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(device_.rect());
+}
+
+void X11Presenter::enlarge(const QRect& device) {
+    const QImage& canvas = surface_.image();
+    const int lastRow = canvas.height() - 1;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(
+            canvas.constScanLine(std::min(lastRow, static_cast<int>(std::floor(y / scale_)))));
+        auto* to = reinterpret_cast<QRgb*>(device_.scanLine(y));
+        for (int x = device.left(); x <= device.right(); ++x)
+            to[x] = from[columns_[static_cast<std::size_t>(x)]];
+    }
+}
+
+void X11Presenter::put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
+                       bool last) {
+    const xcb_void_cookie_t cookie = xcb_shm_put_image(
+        connection_, window_, gc_, static_cast<std::uint16_t>(image.width()),
+        static_cast<std::uint16_t>(image.height()), static_cast<std::uint16_t>(source.x()),
+        static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
+        static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(at.x()),
+        static_cast<std::int16_t>(at.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
+        segment.id, 0);
+    if (last) {
+        lastPut_ = static_cast<std::uint16_t>(cookie.sequence);
+        reading_ = true;
+    }
+}
+
+void X11Presenter::present(const std::vector<QRect>& rects) {
+    if (!ready())
+        return;
+    const bool scaled = scale_ != 1.0;
+    // Where the view's top-left corner lies on its window, in the window's pixels.
+    const QPoint origin = view_.mapTo(view_.window(), QPoint(0, 0)) * scale_;
+    const QImage& image = scaled ? device_ : surface_.image();
+    const Segment& segment = scaled ? *deviceSegment_ : *canvasSegment_;
+    std::vector<QRect> sources;
+    sources.reserve(rects.size());
+    for (const QRect& r : rects) {
+        const QRect source = scaled ? deviceRect(r) : r.intersected(image.rect());
+        if (!source.isEmpty())
+            sources.push_back(source);
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (scaled)
+            enlarge(sources[i]);
+        put(image, segment, sources[i], origin + sources[i].topLeft(), i + 1 == sources.size());
+    }
+    if (!sources.empty())
+        xcb_flush(connection_);
+}
+
+void X11Presenter::finish() {
+    reading_ = true;
+    waitUntilRead();
+}
+
+}  // namespace shmup

@@ -1,0 +1,67 @@
+#pragma once
+// The playfield shown on X11 without Qt's repaint: the canvas (or, on a scaled screen, its
+// enlargement) lives in memory shared with the X server, and each changed rectangle is one
+// request to copy it onto the window. No region is built and nothing waits for the server,
+// except when the canvas is about to be written while the server may still be reading it.
+
+#include <QAbstractNativeEventFilter>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "canvas_surface.h"
+
+struct xcb_connection_t;
+
+namespace shmup {
+
+class X11Presenter : public QAbstractNativeEventFilter {
+public:
+    // A presenter for the view on its top-level window, or nullptr where it cannot work (not
+    // X11, no shared memory, a window of another depth): the view then paints through Qt.
+    static std::unique_ptr<X11Presenter> create(QWidget& view, CanvasSurface& surface);
+    ~X11Presenter() override;
+
+    // Copies the canvas's rectangles (the view's logical pixels) onto the window.
+    void present(const std::vector<QRect>& rects);
+    // Returns once the server has done everything asked so far.
+    void finish();
+    // The view's size or scale changed.
+    void refit();
+    // Whether the window can be shown this way at its present size.
+    bool ready() const { return scale_ == 1.0 ? bool(canvasSegment_) : bool(deviceSegment_); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    struct Segment;
+    X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
+                 std::uint8_t completionEvent, std::uint32_t window, std::uint8_t depth);
+    QImage sharedImage(QSize size, std::shared_ptr<Segment>& holder);
+    void waitUntilRead();
+    QRect deviceRect(const QRect& logical) const;
+    void enlarge(const QRect& device);
+    void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
+             bool last);
+    void sent(unsigned sequence);
+
+    QWidget& view_;
+    CanvasSurface& surface_;
+    xcb_connection_t* connection_;
+    std::uint8_t completionEvent_;
+    std::uint32_t window_;
+    std::uint32_t gc_ = 0;
+    std::uint8_t depth_;
+    qreal scale_ = 1.0;
+    // The canvas's segment at a scale of 1, the enlargement's otherwise.
+    std::shared_ptr<Segment> canvasSegment_, deviceSegment_;
+    QImage device_;
+    std::vector<int> columns_;   // for each device column, the canvas column it shows
+    bool reading_ = false;       // the server may still be reading a segment
+    std::uint16_t lastPut_ = 0;  // the sequence number the last put's completion carries
+};
+
+}  // namespace shmup
