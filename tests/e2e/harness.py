@@ -4,6 +4,8 @@ Each test starts its own Xvfb (the display number chosen by the server itself, -
 and openbox, copies the program's folder to a temporary one (so a test can change or remove
 demo.dat), starts the program there, presses real keys and clicks with xdotool, and reads
 screenshots (xwd) pixel by pixel. Every process started here is ended here, by its pid.
+The servers, windows and pictures are tests/support's, shared with the benchmarks; what is
+here knows the game: its window, its sizes, its folder and where it lays things out.
 
 The program is build/bin/shmup-demo, or the one named by SHMUP_DEMO; the sprite bitmaps the
 program paints are read from SHMUP_SPRITE_DIR, so pictures on the screen can be found
@@ -13,18 +15,22 @@ environment to Demo(env=...); without one the program runs with no sound server 
 
 import os
 import shutil
-import signal
-import struct
 import subprocess
+import sys
 import tempfile
 import time
 
-try:
-    import pulse
-except ImportError:  # the sound tests' module; the window tests do not need it
-    pulse = None
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+_TESTS = os.path.abspath(os.path.join(HERE, ".."))
+if _TESTS not in map(os.path.abspath, sys.path):
+    sys.path.insert(0, _TESTS)
+
+# What the tests import from here, beside the game's own helpers below.
+from support import pulse  # noqa: E402,F401
+from support.desktop import XServer  # noqa: E402,F401
+from support.images import Image, Picture  # noqa: E402,F401
+from support.processes import end, start, wait_for  # noqa: E402,F401
+
 CAPTION = "the demo of a simple shoot'em up game"
 TWIPS = 15  # twips per logical pixel
 
@@ -50,293 +56,6 @@ def program_path():
 def pixel_of(twips):
     """The program's rounding of a place in twips to a pixel: nearest, halves upwards."""
     return int((twips / TWIPS + 0.5) // 1)
-
-
-def wait_for(predicate, timeout, step=0.02):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result or time.monotonic() >= deadline:
-            return result
-        time.sleep(step)
-
-
-def _end(proc, timeout=5):
-    """Ends a process this module started, by its pid: TERM, then KILL."""
-    if proc is None or proc.poll() is not None:
-        return
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait(timeout=timeout)
-
-
-class XServer:
-    """A private Xvfb with openbox on it."""
-
-    def __init__(self, width=1920, height=1080, depth=24, window_manager=True):
-        self.size = (width, height, depth)
-        self.window_manager = window_manager
-        self.xvfb = None
-        self.wm = None
-        self.display = None
-        self.folder = tempfile.mkdtemp(prefix="shmup-x-")
-        self._logs = []
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-    def start(self):
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
-
-    def _start(self):
-        width, height, depth = self.size
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=self._log("xvfb.log"))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        if self.window_manager:
-            self.wm = subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=self._log("openbox.log"))
-            if not wait_for(self._wm_ready, 10):
-                raise RuntimeError("openbox did not start")
-
-    def _log(self, name):
-        f = open(os.path.join(self.folder, name), "w")
-        self._logs.append(f)
-        return f
-
-    def _wm_ready(self):
-        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-        return "window id" in out
-
-    def stop(self):
-        _end(self.wm)
-        _end(self.xvfb)
-        self.wm = self.xvfb = None
-        for f in self._logs:
-            f.close()
-        self._logs = []
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def env(self, base=None):
-        env = dict(os.environ if base is None else base)
-        env["DISPLAY"] = self.display
-        env.pop("WAYLAND_DISPLAY", None)
-        return env
-
-    def run(self, args, check=True, timeout=10):
-        r = subprocess.run(args, env=self.env(), capture_output=True, text=True, timeout=timeout)
-        if check and r.returncode != 0:
-            raise RuntimeError(f"{' '.join(args)} failed: {r.stderr.strip()}")
-        return r.stdout
-
-    # --- input -----------------------------------------------------------------------------
-
-    def key(self, *keys):
-        self.run(["xdotool", "key", "--delay", "30", *keys])
-
-    def key_down(self, key):
-        self.run(["xdotool", "keydown", key])
-
-    def key_up(self, key):
-        self.run(["xdotool", "keyup", key])
-
-    def click(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
-
-    # --- windows ---------------------------------------------------------------------------
-
-    def find_windows(self, name, visible=True):
-        args = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
-        return [int(w) for w in self.run(args, check=False).split()]
-
-    def active_window(self):
-        """The window the window manager has given the focus, or None."""
-        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
-        return int(out) if out.isdigit() else None
-
-    def window_info(self, window):
-        """The client window's place and size on the screen, and whether it is mapped."""
-        out = self.run(["xwininfo", "-id", str(window)])
-        info = {}
-        for line in out.splitlines():
-            key, _, value = line.strip().partition(":")
-            info[key.strip()] = value.strip()
-        return {
-            "x": int(info["Absolute upper-left X"]),
-            "y": int(info["Absolute upper-left Y"]),
-            "width": int(info["Width"]),
-            "height": int(info["Height"]),
-            "mapped": info.get("Map State") == "IsViewable",
-        }
-
-    def property(self, window, name):
-        return self.run(["xprop", "-id", str(window), name], check=False)
-
-    def frame_extents(self, window):
-        """Left, right, top, bottom of the frame the window manager puts around the window."""
-        out = self.property(window, "_NET_FRAME_EXTENTS")
-        if "=" not in out:
-            return (0, 0, 0, 0)
-        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
-
-    # --- screenshots -----------------------------------------------------------------------
-
-    def screenshot(self):
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True,
-                              check=True, timeout=10).stdout
-        return Image.from_xwd(data)
-
-
-class Image:
-    """A screenshot as packed RGB bytes, three to a pixel, rows top to bottom."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    @classmethod
-    def from_xwd(cls, data):
-        fields = struct.unpack(">25I", data[:100])
-        header_size, _version, pixmap_format, _depth, width, height = fields[:6]
-        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-        red_mask, green_mask, blue_mask = fields[14:17]
-        ncolors = fields[19]
-        # 32-bit pixels, or 24-bit ones packed in lines padded to bytes_per_line.
-        size = bits_per_pixel // 8
-        if pixmap_format != 2 or size not in (3, 4):
-            raise RuntimeError(f"cannot read a screenshot of {bits_per_pixel}-bit pixels")
-        start = header_size + 12 * ncolors
-        pixels = data[start:start + bytes_per_line * height]
-        if bytes_per_line != size * width:
-            pixels = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + size * width]
-                              for y in range(height))
-        # Byte positions of red, green and blue within a pixel.
-        def place(mask):
-            shift = (mask & -mask).bit_length() - 1
-            return shift // 8 if byte_order == 0 else size - 1 - shift // 8
-        rgb = bytearray(3 * width * height)
-        rgb[0::3] = pixels[place(red_mask)::size]
-        rgb[1::3] = pixels[place(green_mask)::size]
-        rgb[2::3] = pixels[place(blue_mask)::size]
-        return cls(width, height, bytes(rgb))
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.rgb[i:i + 3])
-
-    def row(self, y, x0=0, x1=None):
-        x1 = self.width if x1 is None else x1
-        i = 3 * (y * self.width)
-        return self.rgb[i + 3 * x0:i + 3 * x1]
-
-    def count(self, rect, predicate):
-        x, y, w, h = rect
-        n = 0
-        for yy in range(max(0, y), min(self.height, y + h)):
-            row = self.row(yy, max(0, x), min(self.width, x + w))
-            for i in range(0, len(row), 3):
-                if predicate(row[i], row[i + 1], row[i + 2]):
-                    n += 1
-        return n
-
-    def find(self, picture, region=None, rows=None):
-        """Top-left corners where the picture's figure shows exactly, pixel for pixel.
-
-        Only the figure (the picture's bounding box of non-black pixels) is compared, so a
-        picture whose black margin lies partly off the screen is still found; rows limits the
-        comparison to the picture's first rows, for a picture cut off at the bottom."""
-        fx, fy, fw, fh = picture.figure
-        if rows is not None:
-            fh = min(fh, rows - fy)
-        # The figure row with the most colour is searched for; the others confirm.
-        key = max(range(fy, fy + fh), key=lambda y: len(set(picture.row(y)[3 * fx:3 * (fx + fw)])))
-        needle = picture.row(key)[3 * fx:3 * (fx + fw)]
-        # The region holds the corners searched for; a picture may start off the screen.
-        rx, ry, rw, rh = region or (-picture.width, -picture.height,
-                                    self.width + picture.width, self.height + picture.height)
-        found = []
-        for y in range(max(0, ry + key), min(self.height, ry + rh + key)):
-            row = self.row(y)
-            start = 0
-            while True:
-                i = row.find(needle, start)
-                if i < 0:
-                    break
-                start = i + 1
-                if i % 3:
-                    continue
-                x = i // 3 - fx
-                top = y - key
-                if not (rx <= x < rx + rw) or top + fy < 0 or top + fy + fh > self.height:
-                    continue
-                if all(self.row(top + yy, x + fx, x + fx + fw) == picture.row(yy)[3 * fx:3 * (fx + fw)]
-                       for yy in range(fy, fy + fh)):
-                    found.append((x, top))
-        return found
-
-    def save_ppm(self, path):
-        with open(path, "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
-            f.write(self.rgb)
-
-
-class Picture:
-    """A sprite bitmap (8-bit palette or 24-bit BMP), as the program paints it."""
-
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            data = f.read()
-        if data[:2] != b"BM":
-            raise RuntimeError(f"{path} is not a bitmap")
-        offset = struct.unpack_from("<I", data, 10)[0]
-        header = struct.unpack_from("<I", data, 14)[0]
-        width, height, _planes, bpp = struct.unpack_from("<iiHH", data, 18)
-        colours = struct.unpack_from("<I", data, 46)[0] if header >= 40 else 0
-        palette = []
-        if bpp <= 8:
-            base = 14 + header
-            for i in range(colours or 2 ** bpp):
-                b, g, r = data[base + 4 * i:base + 4 * i + 3]
-                palette.append(bytes((r, g, b)))
-        stride = (width * bpp + 31) // 32 * 4
-        rows = []
-        for y in range(abs(height)):
-            src_y = abs(height) - 1 - y if height > 0 else y
-            line = data[offset + src_y * stride:offset + (src_y + 1) * stride]
-            if bpp == 8:
-                rows.append(b"".join(palette[line[x]] for x in range(width)))
-            elif bpp == 24:
-                rows.append(b"".join(bytes((line[3 * x + 2], line[3 * x + 1], line[3 * x]))
-                                     for x in range(width)))
-            else:
-                raise RuntimeError(f"{path}: {bpp}-bit bitmaps are not read here")
-        self.width, self.height, self._rows = width, abs(height), rows
-        xs = [x for y in range(self.height) for x in range(width) if rows[y][3 * x:3 * x + 3] != b"\0\0\0"]
-        ys = [y for y in range(self.height) if rows[y].strip(b"\0")]
-        self.figure = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
-
-    def row(self, y):
-        return self._rows[y]
 
 
 def sprite(name):
@@ -385,16 +104,13 @@ class Demo:
         self.server, self.folder = server, folder
         self.stderr_path = os.path.join(folder.path, "stderr.log")
         run_env = server.env()
-        run_env["QT_QPA_PLATFORM"] = "xcb"
         run_env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="shmup-run-", dir=folder.path)
-        if env is None and pulse is not None:
+        if env is None:
             env = pulse.no_server_env(os.path.join(folder.path, "no-pulse"))
         run_env.update(env or {})
         self._stderr = open(self.stderr_path, "w")
         # Started from elsewhere on purpose: the program must find its files by itself.
-        self.proc = subprocess.Popen([folder.program], cwd="/", env=run_env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self._stderr)
+        self.proc = start([folder.program], cwd="/", env=run_env, stderr=self._stderr)
         self.window = None
 
     def __enter__(self):
@@ -458,7 +174,7 @@ class Demo:
             return f.read()
 
     def stop(self):
-        _end(self.proc)
+        end(self.proc, timeout=5)
         self._stderr.close()
 
 
