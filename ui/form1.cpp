@@ -45,7 +45,7 @@ QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, 
 }  // namespace
 
 Form1::Form1(Random& random, FireSound& sound)
-    : surface_(loadSpritePictures(), QSize(640, 480)),
+    : surface_(loadSpritePictures(), QSize(1, 1)),
       view_(new PlayfieldView(surface_, this)),
       picStatus_(nullptr),
       lblBlank_(new QLabel(QStringLiteral(" "), view_)),

@@ -142,14 +142,13 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         // Pixel art, enlarged without smoothing: every canvas pixel a sharp block.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Beyond the canvas lies only what no screen can show: nothing is drawn there.
         const QImage& canvas = surface_.image();
-        const QRegion beyond = event->region() - canvas.rect();
         for (const QRect& r : event->region()) {
             const QRect inside = r.intersected(canvas.rect());
             if (!inside.isEmpty())
                 p.drawImage(inside, canvas, inside);
         }
-        for (const QRect& r : beyond) p.fillRect(r, Qt::black);
     }
     if (!painted_) {
         painted_ = true;
