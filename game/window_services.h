@@ -3,6 +3,13 @@
 
 namespace shmup {
 
+// The window's sizes in twips: the outer size of the main window (frame included) and the
+// size of its drawing area.
+struct WindowSizes {
+    double W = 0, H = 0, CW = 0, CH = 0;
+    bool operator==(const WindowSizes&) const = default;
+};
+
 class WindowServices {
 public:
     virtual ~WindowServices() = default;

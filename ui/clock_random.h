@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "random.h"
 
@@ -11,7 +12,13 @@ namespace shmup {
 
 class ClockRandom : public Lcg24 {
 public:
-    void reseed() override { seedFrom(clockSeed()); }
+    void reseed() override {
+        seedFrom(clockSeed());
+        if (onReseed)
+            onReseed(state());
+    }
+    // Told the state each reseed set, for a recording of the run.
+    std::function<void(std::uint32_t state)> onReseed;
 
     static std::int64_t clockSeed() {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -158,6 +158,9 @@ bool Form1::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
         Form_Activate();
+    // The frame around the window may change without the window's own size.
+    if (event->type() == QEvent::Move && activated_)
+        resized_ = true;
     return handled;
 }
 
@@ -168,6 +171,8 @@ void Form1::Form_Activate() {
         return;
     activated_ = true;
     sizes_ = liveSizes();
+    if (runEvents.started)
+        runEvents.started(sizes_);
     game_.Form_Activate();
 }
 
@@ -188,8 +193,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == windowHandle()) {
         const std::int16_t code = gameKeyCode(static_cast<QKeyEvent*>(event)->key());
-        if (type == QEvent::KeyPress)
+        if (type == QEvent::KeyPress) {
+            if (runEvents.keyPressed && activated_)
+                runEvents.keyPressed(ticks_ + 1, code);
             game_.Form_KeyDown(code);
+        }
         return code != 0;
     }
     return false;
@@ -197,16 +205,23 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Timer1_Timer() {
     try {
+        ++ticks_;
         // The rules take a new window size between two ticks, never inside one.
         if (resized_) {
             resized_ = false;
             const Sizes now = liveSizes();
             if (now != sizes_) {
                 sizes_ = now;
+                if (runEvents.resized)
+                    runEvents.resized(ticks_, sizes_);
                 game_.Form_Resize();
             }
         }
+        if (runEvents.tickStarts)
+            runEvents.tickStarts();
         game_.Timer1_Timer();
+        if (runEvents.tickDone)
+            runEvents.tickDone();
     } catch (const std::exception& e) {
         fail(QString::fromLocal8Bit(e.what()));
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 #include "canvas_surface.h"
@@ -32,6 +33,18 @@ public:
     // Set when a tick failed; the program then ends with status 1.
     bool failed() const { return failed_; }
 
+    // Told what reaches the rules from outside them, for a recording of the run: the sizes of
+    // the first layout; a key press or new sizes before tick `tick`; each tick's start and end.
+    struct RunEvents {
+        std::function<void(const WindowSizes&)> started;
+        std::function<void(long long tick, std::int16_t code)> keyPressed;
+        std::function<void(long long tick, const WindowSizes&)> resized;
+        std::function<void()> tickStarts, tickDone;
+    };
+    RunEvents runEvents;
+    // Ticks begun so far: 0 during the first layout, t during tick t.
+    long long ticks() const { return ticks_; }
+
     Game& game() { return game_; }
     StatusPanel& picStatus() { return *picStatus_; }
     PlayfieldView& drawingArea() { return *view_; }
@@ -55,11 +68,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The window's sizes in twips, as the rules read them.
-    struct Sizes {
-        double W = 0, H = 0, CW = 0, CH = 0;
-        bool operator==(const Sizes&) const = default;
-    };
+    // The window's sizes as the rules read them.
+    using Sizes = WindowSizes;
     Sizes liveSizes() const;
     void Form_Activate();
     void Timer1_Timer();
@@ -74,6 +84,7 @@ private:
     Game game_;
 
     Sizes sizes_;
+    long long ticks_ = 0;
     bool resized_ = false;
     bool activated_ = false;
     bool keyPreview_ = false;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "program.h"
 
@@ -19,12 +21,17 @@
 #endif
 
 int main(int argc, char** argv) {
+    std::string recordPath;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--record") == 0)
+            recordPath = argv[i + 1];
+    }
     int status = 0;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("shmup-demo"));
         QGuiApplication::setDesktopFileName(QStringLiteral("shmup-demo"));
-        status = shmup::runProgram();
+        status = shmup::runProgram(recordPath);
     }
     // Everything of ours is closed and released by now. The process ends here rather than
     // through the libraries' own exit paths: Qt 6.4's PulseAudio client can abort or hang in

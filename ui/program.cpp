@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
+#include <filesystem>
 
 #include "failure_report.h"
 #include "modplug.h"
@@ -18,16 +20,37 @@ std::string ansi(const QString& s) {
 
 }  // namespace
 
-Program::Program(const QString& folder)
+Program::Program(const QString& folder, RunRecorder* recorder)
     : folder_(folder),
+      recorder_(recorder),
       sound_(ansi(folder_ + QStringLiteral("/fire.wav"))),
       script_(ansi(folder_ + QStringLiteral("/demo.dat"))),
       form_(random_, sound_),
-      echo_(*form_.picStatus().txtCommandKeywords),
+      echo_(*form_.picStatus().txtCommandKeywords, recorder),
       player_(
           script_, random_, [this](std::int16_t key) { form_.game().Form_KeyDown(key); }, echo_) {
     form_.game().setScriptStep(&player_);
     form_.onExit = [this] { release(); };
+    if (recorder_ != nullptr)
+        record();
+}
+
+void Program::record() {
+    Form1::RunEvents& events = form_.runEvents;
+    events.started = [this](const WindowSizes& sizes) {
+        std::error_code ec;
+        const auto script = std::filesystem::absolute(script_.path(), ec);
+        recorder_->started(sizes, random_.state(), ec ? script_.path() : script.string());
+    };
+    events.keyPressed = [this](long long tick, std::int16_t code) {
+        recorder_->keyPressed(tick, code);
+    };
+    events.resized = [this](long long tick, const WindowSizes& sizes) {
+        recorder_->resized(tick, sizes);
+    };
+    events.tickStarts = [this] { recorder_->tickStarts(); };
+    events.tickDone = [this] { recorder_->tickDone(); };
+    random_.onReseed = [this](std::uint32_t state) { recorder_->reseeded(form_.ticks(), state); };
 }
 
 Program::~Program() {
@@ -48,6 +71,11 @@ void Program::Form_Load() {
 }
 
 void Program::release() {
+    // The recording ends with the state of the last tick, before anything is let go.
+    if (recorder_ != nullptr && !finished_) {
+        finished_ = true;
+        recorder_->finished(form_.ticks(), form_.game().state(), player_.ScriptDelay());
+    }
     script_.close();
     if (MusicHandle == 0)
         return;
@@ -56,8 +84,14 @@ void Program::release() {
     MusicHandle = 0;
 }
 
-int runProgram() {
-    Program program(QCoreApplication::applicationDirPath());
+int runProgram(const std::string& recordPath) {
+    RunRecorder recorder;
+    if (!recordPath.empty() && !recorder.open(recordPath)) {
+        std::fprintf(stderr, "shmup-demo: %s\n", recorder.error().c_str());
+        return 2;
+    }
+    Program program(QCoreApplication::applicationDirPath(),
+                    recordPath.empty() ? nullptr : &recorder);
     try {
         program.Form_Load();
     } catch (const ScriptFileError& e) {

@@ -9,6 +9,7 @@
 #include "command_echo.h"
 #include "form1.h"
 #include "program_fire_sound.h"
+#include "run_recorder.h"
 #include "script_file.h"
 #include "script_player.h"
 
@@ -16,8 +17,8 @@ namespace shmup {
 
 class Program {
 public:
-    // The program's data files live in `folder`.
-    explicit Program(const QString& folder);
+    // The program's data files live in `folder`; a run is recorded when `recorder` records.
+    explicit Program(const QString& folder, RunRecorder* recorder = nullptr);
     ~Program();
 
     // Start-up, before the window shows: working folder, music, script. Throws
@@ -30,17 +31,36 @@ public:
     Form1& form() { return form_; }
 
 private:
+    // The echo goes to the panel, and to the recording's last tick.
+    class Echo : public EchoSink {
+    public:
+        Echo(QPlainTextEdit& box, RunRecorder* recorder) : box_(box), recorder_(recorder) {}
+        void echo(const std::string& upperItem) override {
+            box_.echo(upperItem);
+            if (recorder_ != nullptr)
+                recorder_->echoed(upperItem);
+        }
+
+    private:
+        CommandEcho box_;
+        RunRecorder* recorder_;
+    };
+    void record();
+
     QString folder_;
+    RunRecorder* recorder_;
+    bool finished_ = false;
     ClockRandom random_;
     ProgramFireSound sound_;
     std::int32_t MusicHandle = 0;
     ScriptFile script_;
     Form1 form_;
-    CommandEcho echo_;
+    Echo echo_;
     ScriptPlayer player_;
 };
 
-// The whole program: start-up, the window, the event loop. Returns the exit status.
-int runProgram();
+// The whole program: start-up, the window, the event loop, and a recording of the run when
+// `recordPath` names a file. Returns the exit status.
+int runProgram(const std::string& recordPath = {});
 
 }  // namespace shmup

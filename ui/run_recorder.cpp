@@ -1,0 +1,108 @@
+#include "run_recorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "trace_json.h"
+
+namespace shmup {
+
+namespace {
+
+constexpr auto kFlushEvery = std::chrono::seconds(1);
+
+// Sizes are whole twips: the window measures in whole pixels.
+std::string sizesText(const RunRecorder::Sizes& s) {
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    return whole(s.W) + " " + whole(s.H) + " " + whole(s.CW) + " " + whole(s.CH);
+}
+
+}  // namespace
+
+bool RunRecorder::open(const std::string& path) {
+    path_ = path;
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "w");
+    if (file_ == nullptr) {
+        error_ = "cannot record the run to \"" + path +
+                 "\": " + (errno != 0 ? std::strerror(errno) : "it cannot be created");
+        return false;
+    }
+    lastFlush_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+RunRecorder::~RunRecorder() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+void RunRecorder::fail() {
+    const int err = errno;
+    std::fprintf(stderr, "shmup-demo: the recording \"%s\" stops here: %s\n", path_.c_str(),
+                 err != 0 ? std::strerror(err) : "writing failed");
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+void RunRecorder::line(const std::string& text) {
+    if (file_ == nullptr)
+        return;
+    errno = 0;
+    if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) {
+        fail();
+        return;
+    }
+    unflushed_ = true;
+}
+
+void RunRecorder::flushNowAndThen(bool force) {
+    if (file_ == nullptr || !unflushed_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastFlush_ < kFlushEvery)
+        return;
+    lastFlush_ = now;
+    unflushed_ = false;
+    errno = 0;
+    if (std::fflush(file_) != 0)
+        fail();
+}
+
+void RunRecorder::started(const Sizes& sizes, std::uint32_t seed, const std::string& scriptPath) {
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    line("# shmup-trace --outer " + whole(sizes.W) + " " + whole(sizes.H) + " --client " +
+         whole(sizes.CW) + " " + whole(sizes.CH) + " --seed " + std::to_string(seed) +
+         " --script " + scriptPath);
+    flushNowAndThen(true);
+}
+
+void RunRecorder::keyPressed(long long tick, std::int16_t code) {
+    line(std::to_string(tick) + " " + std::to_string(code));
+}
+
+void RunRecorder::resized(long long tick, const Sizes& sizes) {
+    line(std::to_string(tick) + " size " + sizesText(sizes));
+}
+
+void RunRecorder::reseeded(long long tick, std::uint32_t seed) {
+    line(std::to_string(tick) + " reseed " + std::to_string(seed));
+}
+
+void RunRecorder::tickStarts() {
+    echoes_.clear();
+}
+
+void RunRecorder::tickDone() {
+    flushNowAndThen(false);
+}
+
+void RunRecorder::finished(long long ticks, const GameState& state, std::int16_t scriptDelay) {
+    line("# ticks " + std::to_string(ticks));
+    std::string json;
+    appendTraceLine(json, static_cast<int>(ticks), state, scriptDelay, echoes_, nullptr);
+    line("# final " + json);
+    flushNowAndThen(true);
+}
+
+}  // namespace shmup

@@ -1,0 +1,57 @@
+#pragma once
+// A live run written down as it goes, as an event file the trace runner replays exactly: the
+// window's sizes, the generator's seed and the script on the first line; then every key press
+// the game handled from the keyboard, every resize and every reseed from the clock, each
+// before the tick it took effect in; at the end the number of ticks and the last tick's state.
+// Lines reach the disk at least once a second, so a crash loses at most the last second.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game_state.h"
+#include "window_services.h"
+
+namespace shmup {
+
+class RunRecorder {
+public:
+    using Sizes = WindowSizes;
+
+    // Opens (creates or empties) the file; false, with the reason in error(), if it cannot.
+    bool open(const std::string& path);
+    ~RunRecorder();
+
+    // The first level's layout: what the replay starts from.
+    void started(const Sizes& sizes, std::uint32_t seed, const std::string& scriptPath);
+    // Before tick `tick` (1 or more) the keyboard pressed `code` / the window took new sizes.
+    void keyPressed(long long tick, std::int16_t code);
+    void resized(long long tick, const Sizes& sizes);
+    // During tick `tick` (0 for the first layout) the clock gave the generator state `seed`.
+    void reseeded(long long tick, std::uint32_t seed);
+    // What a tick echoes is kept for the final line.
+    void tickStarts();
+    void echoed(const std::string& upperItem) { echoes_.push_back(upperItem); }
+    void tickDone();
+    // The run is over after `ticks` ticks, in this state.
+    void finished(long long ticks, const GameState& state, std::int16_t scriptDelay);
+
+    bool recording() const { return file_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+private:
+    void line(const std::string& text);
+    void flushNowAndThen(bool force);
+    void fail();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string error_;
+    std::vector<std::string> echoes_;
+    std::chrono::steady_clock::time_point lastFlush_{};
+    bool unflushed_ = false;
+};
+
+}  // namespace shmup
