@@ -34,8 +34,8 @@ class ScriptError(Exception):
 class Bench:
     """The servers a benchmark's programs run on, and what the programs are started with."""
 
-    def __init__(self, folder, desktop, pulse, xconn):
-        self.folder, self.desktop, self.xconn = folder, desktop, xconn
+    def __init__(self, folder, desktop, pulse, xconn, size=SCREEN):
+        self.folder, self.desktop, self.xconn, self.size = folder, desktop, xconn, size
         self.env = pulse.client_env(desktop.env())
         # Whose CPU is measured beside the program's.
         self.servers = [desktop.xvfb, pulse.proc]
@@ -59,17 +59,17 @@ def kept_on_failure(args, prefix):
 
 
 @contextlib.contextmanager
-def bench_desktop(args, prefix):
+def bench_desktop(args, prefix, size=SCREEN):
     """The private X server and sound server for one benchmark, in a folder kept on failure."""
     with kept_on_failure(args, prefix) as folder, \
-            XServer(*SCREEN, white_root=True, folder=folder) as desktop, \
+            XServer(*size, white_root=True, folder=folder) as desktop, \
             PulseServer(os.path.join(folder, "pulse")) as pulse, \
             contextlib.closing(desktop.connect()) as xconn:
-        yield Bench(folder, desktop, pulse, xconn)
+        yield Bench(folder, desktop, pulse, xconn, size)
 
 
-def on_screen():
-    return f"Xvfb {SCREEN[0]}x{SCREEN[1]}x24 with openbox and a private PulseAudio null sink"
+def on_screen(size=SCREEN):
+    return f"Xvfb {size[0]}x{size[1]}x24 with openbox and a private PulseAudio null sink"
 
 
 def is_black(px):
@@ -137,11 +137,12 @@ class Run:
         self.status = None
 
 
-def launch(bench, command, tag):
+def launch(bench, command, tag, env=None):
     out = open(os.path.join(bench.folder, tag + ".out"), "w")
     err_path = os.path.join(bench.folder, tag + ".err")
     err = open(err_path, "w")
-    proc = start(command, env=bench.env, cwd=bench.folder, stdout=out, stderr=err)
+    proc = start(command, env={**bench.env, **(env or {})}, cwd=bench.folder, stdout=out,
+                 stderr=err)
     proc.err_path = err_path
     return proc
 
@@ -181,13 +182,14 @@ def close_and_wait(bench, proc, tag):
     return text
 
 
-def measure(bench, command, tag, seconds, needs_panel, servers=(), sample_every=None):
+def measure(bench, command, tag, seconds, needs_panel, servers=(), sample_every=None, env=None):
     """Runs a program for `seconds`, measuring as it goes, then closes it. servers: the
-    processes (the X server's, the sound server's) whose CPU is measured beside it."""
+    processes (the X server's, the sound server's) whose CPU is measured beside it; env: more
+    of the program's environment."""
     run = Run(tag)
-    watch = FrameWatch(bench.xconn, SCREEN[0], SCREEN[1], needs_panel)
+    watch = FrameWatch(bench.xconn, bench.size[0], bench.size[1], needs_panel)
     started = time.monotonic()
-    proc = launch(bench, command, tag)
+    proc = launch(bench, command, tag, env)
     try:
         run.startup, run.startup_step = wait_first_frame(proc, watch, started)
         if proc.poll() is not None:
@@ -241,7 +243,7 @@ def measure(bench, command, tag, seconds, needs_panel, servers=(), sample_every=
 
 def startup_only(bench, command, tag, needs_panel):
     """Launches a program only to time its start-up; the seconds, or None if no frame came."""
-    watch = FrameWatch(bench.xconn, SCREEN[0], SCREEN[1], needs_panel)
+    watch = FrameWatch(bench.xconn, bench.size[0], bench.size[1], needs_panel)
     started = time.monotonic()
     proc = launch(bench, command, tag)
     try:

@@ -140,6 +140,7 @@ void X11Presenter::refit() {
         const QSize device(static_cast<int>(std::ceil(canvas.width() * scale)),
                            static_cast<int>(std::ceil(canvas.height() * scale)));
         if (device_.size() != device || scale_ != scale) {
+            scale_ = scale;
             device_ = QImage();
             device_ = sharedImage(device, deviceSegment_);
             if (!device_.isNull()) {
@@ -185,12 +186,44 @@ QRect X11Presenter::deviceRect(const QRect& logical) const {
 void X11Presenter::enlarge(const QRect& device) {
     const QImage& canvas = surface_.image();
     const int lastRow = canvas.height() - 1;
+    const auto rowBytes = static_cast<std::size_t>(device.width()) * sizeof(QRgb);
+    const int* const columns = columns_.data();
+    // bits() once: scanLine() would check every time whether the image is shared.
+    uchar* const bits = device_.bits();
+    const auto stride = static_cast<std::size_t>(device_.bytesPerLine());
+    const int whole = scale_ == std::floor(scale_) ? static_cast<int>(scale_) : 0;
+    const QRgb* previous = nullptr;
+    int previousSource = -1;
     for (int y = device.top(); y <= device.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(
-            canvas.constScanLine(std::min(lastRow, static_cast<int>(std::floor(y / scale_)))));
-        auto* to = reinterpret_cast<QRgb*>(device_.scanLine(y));
-        for (int x = device.left(); x <= device.right(); ++x)
-            to[x] = from[columns_[static_cast<std::size_t>(x)]];
+        const int source = std::min(lastRow, static_cast<int>(std::floor(y / scale_)));
+        auto* to =
+            reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + device.left();
+        // A canvas row shows on two or more device rows: the first one is worked out, the
+        // others are copies of it.
+        if (source == previousSource) {
+            std::memcpy(to, previous, rowBytes);
+        } else {
+            const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(source));
+            QRgb* out = to;
+            if (whole == 2) {
+                // The usual high-density screen: each canvas pixel twice, in a loop the
+                // compiler turns into vector copies. Rectangles start and end on even columns.
+                const QRgb* in = from + device.left() / 2;
+                const int pairs = device.width() / 2;
+                for (int i = 0; i < pairs; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+            } else if (whole > 0) {
+                // Each canvas pixel a run of `whole` device pixels.
+                for (int x = device.left(); x <= device.right();) {
+                    const QRgb colour = from[x / whole];
+                    const int end = std::min(device.right(), (x / whole + 1) * whole - 1);
+                    for (; x <= end; ++x) *out++ = colour;
+                }
+            } else {
+                for (int x = device.left(); x <= device.right(); ++x) *out++ = from[columns[x]];
+            }
+        }
+        previous = to;
+        previousSource = source;
     }
 }
 
