@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "data_files.h"
 #include "key_mapping.h"
 #include "modplug.h"
 #include "playfield_view.h"
@@ -54,7 +55,7 @@ Form1::Form1(QString programFolder)
       sound_(ansi(programFolder_ + QStringLiteral("/fire.wav"))),
       Timer1_([this] { Timer1_Timer(); }),
       game_(surface_, *this, random_, sound_),
-      script_(ansi(programFolder_ + QStringLiteral("/demo.dat"))) {
+      script_(chosenScript(scriptPlaces(ansi(programFolder_)))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     // The installed icon, where the desktop's icon theme finds it. Looking it up reads the
@@ -274,8 +275,10 @@ int runProgram() {
         form.Form_Load();
     } catch (const ScriptFileError& e) {
         form.stopMusic();
-        reportFailure(
-            QStringLiteral("The demo cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
+        const std::string places =
+            describeScriptPlaces(scriptPlaces(ansi(QCoreApplication::applicationDirPath())));
+        reportFailure(QStringLiteral("The demo cannot start: %1\n%2")
+                          .arg(QString::fromLocal8Bit(e.what()), QString::fromLocal8Bit(places)));
         return 1;
     }
     // However the event loop is ended, the music is released before the program goes.

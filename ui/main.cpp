@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "command_line.h"
 #include "form1.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +20,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    const shmup::CommandLine commandLine = shmup::parseDemoCommandLine(argc, argv);
+    if (const auto answered = shmup::answerCommandLine(shmup::demoCommandLineSyntax(), commandLine))
+        return *answered;
     int status = 0;
     {
         QApplication app(argc, argv);

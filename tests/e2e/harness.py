@@ -387,6 +387,8 @@ class Demo:
         run_env = server.env()
         run_env["QT_QPA_PLATFORM"] = "xcb"
         run_env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="shmup-run-", dir=folder.path)
+        # An empty configuration folder: the script of the user running the tests stays out.
+        run_env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="shmup-config-", dir=folder.path)
         if env is None and pulse is not None:
             env = pulse.no_server_env(os.path.join(folder.path, "no-pulse"))
         run_env.update(env or {})
