@@ -10,7 +10,7 @@ probe=${SHMUP_BENCH_PROBE_BUILD:-$top/build-bench-probe}
 long=1
 [ "${1:-}" = "--no-long" ] && long=0
 
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" demo test
 # Optimised as CI builds, with symbols for a profiler.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHMUP_WERROR=ON
 cmake --build "$build" --target tick_bench canvas_tick_bench shmup-demo shmup-bench-baseline

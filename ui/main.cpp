@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,17 +21,16 @@
 #endif
 
 int main(int argc, char** argv) {
-    std::string recordPath;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--record") == 0)
-            recordPath = argv[i + 1];
-    }
+    const shmup::CommandLine commandLine = shmup::parseDemoCommandLine(argc, argv);
+    if (const auto answered = shmup::answerCommandLine(shmup::demoCommandLineSyntax(), commandLine))
+        return *answered;
     int status = 0;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("shmup-demo"));
         QGuiApplication::setDesktopFileName(QStringLiteral("shmup-demo"));
-        status = shmup::runProgram(recordPath);
+        const auto record = commandLine.values.find("record");
+        status = shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
     }
     // Everything of ours is closed and released by now. The process ends here rather than
     // through the libraries' own exit paths: Qt 6.4's PulseAudio client can abort or hang in

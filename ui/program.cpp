@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data_files.h"
 #include "failure_report.h"
 #include "modplug.h"
 #include "status_panel.h"
@@ -24,7 +25,7 @@ Program::Program(const QString& folder, RunRecorder* recorder)
     : folder_(folder),
       recorder_(recorder),
       sound_(ansi(folder_ + QStringLiteral("/fire.wav"))),
-      script_(ansi(folder_ + QStringLiteral("/demo.dat"))),
+      script_(chosenScript(scriptPlaces(ansi(folder_)))),
       form_(random_, sound_),
       echo_(*form_.picStatus().txtCommandKeywords, recorder),
       player_(
@@ -96,8 +97,10 @@ int runProgram(const std::string& recordPath) {
         program.Form_Load();
     } catch (const ScriptFileError& e) {
         program.release();
-        reportFailure(
-            QStringLiteral("The demo cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
+        const std::string places =
+            describeScriptPlaces(scriptPlaces(ansi(QCoreApplication::applicationDirPath())));
+        reportFailure(QStringLiteral("The demo cannot start: %1\n%2")
+                          .arg(QString::fromLocal8Bit(e.what()), QString::fromLocal8Bit(places)));
         return 1;
     }
     // However the event loop is ended, the music is released before the program goes.

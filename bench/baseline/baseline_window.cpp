@@ -14,8 +14,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
+
+#include "option_parser.h"
 
 namespace {
 
@@ -78,9 +79,25 @@ private:
 
 }  // namespace
 
+constexpr shmup::Option kOptions[] = {
+    {"floor", "", "repaint one 8x8 square a frame instead of the whole window"},
+};
+constexpr shmup::CommandLineSyntax kSyntax{
+    .program = "shmup-bench-baseline",
+    .arguments = "",
+    .summary = "The yardstick of the benchmarks: a maximised black Qt window repainted at 60 Hz.",
+    .options = kOptions,
+    .minArguments = 0,
+    .maxArguments = 0,
+    .epilogue = {}};
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that no window opens for them.
+    const shmup::CommandLine line = shmup::parseCommandLine(kSyntax, argc, argv);
+    if (const auto status = shmup::answerCommandLine(kSyntax, line))
+        return *status;
     QApplication app(argc, argv);
-    const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
+    const bool floor = line.has("floor");
     RepaintProbe probe;
     int status = 0;
     {

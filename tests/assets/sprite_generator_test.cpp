@@ -153,8 +153,8 @@ struct GeneratorRun {
 
 GeneratorRun generate(const QString& mapDir, const QString& outDir) {
     QProcess gen;
-    gen.start(QStringLiteral(SHMUP_SPRITE_GEN),
-              {mapDir, outDir, outDir + QStringLiteral("/icon.png"), QStringLiteral("128")});
+    gen.start(QStringLiteral(SHMUP_SPRITE_GEN), {mapDir, outDir, outDir + QStringLiteral("/icons"),
+                                                 QStringLiteral("16"), QStringLiteral("128")});
     if (!gen.waitForFinished(60000)) {
         return {-1, QStringLiteral("did not finish")};
     }
@@ -181,7 +181,9 @@ TEST(SpriteGenerator, GivesTheSameBytesEveryTime) {
     const QString maps = QStringLiteral(SHMUP_SPRITE_MAP_DIR);
     ASSERT_EQ(generate(maps, first.path()).exitCode, 0);
     ASSERT_EQ(generate(maps, second.path()).exitCode, 0);
-    const QStringList everything = outputNames() << QStringLiteral("icon.png");
+    const QStringList everything = outputNames()
+                                   << QStringLiteral("icons/16x16/apps/shmup-demo.png")
+                                   << QStringLiteral("icons/128x128/apps/shmup-demo.png");
     for (const QString& name : everything) {
         const QByteArray a = readAll(first.filePath(name));
         EXPECT_FALSE(a.isEmpty()) << name.toStdString();

@@ -205,5 +205,25 @@ TEST(SpriteIcon, IsASquarePngWithTheInvaderOnATransparentGround) {
     EXPECT_TRUE(blue && red) << "the dome and its band";
 }
 
+// Every size the theme gets, the small ones shrunk from a bigger drawing: square, the size its
+// folder says, clear at the corners and a good part of it covered.
+TEST(SpriteIcon, EverySizeOfTheThemeIsThere) {
+    for (int size : {SHMUP_ICON_SIZES}) {
+        const QString name = QStringLiteral(SHMUP_ICON_DIR "/%1x%1/apps/shmup-demo.png").arg(size);
+        QImage icon;
+        ASSERT_TRUE(icon.load(name, "PNG")) << name.toStdString();
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size - 1, size - 1)), 0) << size;
+        int covered = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                covered += qAlpha(icon.pixel(x, y)) >= 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(covered, size * size / 6) << size;
+    }
+}
+
 }  // namespace
 }  // namespace shmup

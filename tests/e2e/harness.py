@@ -105,6 +105,8 @@ class Demo:
         self.stderr_path = os.path.join(folder.path, "stderr.log")
         run_env = server.env()
         run_env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="shmup-run-", dir=folder.path)
+        # An empty configuration folder: the script of the user running the tests stays out.
+        run_env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="shmup-config-", dir=folder.path)
         if env is None:
             env = pulse.no_server_env(os.path.join(folder.path, "no-pulse"))
         run_env.update(env or {})

@@ -3,6 +3,8 @@
 #include "moonlite.h"
 
 int main(int argc, char** argv) {
-    return shmup::runGenerator(argc, argv, "OUTPUT.mod",
-                               [] { return shmup::music::writeModule(shmup::music::composeMoonlite()); });
+    return shmup::runGenerator(
+        argc, argv, "moonlite-gen", "OUTPUT.mod",
+        "Writes the background tune, a ProTracker module, to OUTPUT.mod.",
+        [] { return shmup::music::writeModule(shmup::music::composeMoonlite()); });
 }

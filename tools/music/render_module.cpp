@@ -13,14 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "option_parser.h"
+
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: %s IN.mod OUT.wav [SECONDS [SEPARATION]]\n", argv[0]);
-        return 2;
-    }
+    const shmup::CommandLineSyntax syntax{
+        .program = "mod-render",
+        .arguments = "IN.mod OUT.wav [SECONDS [SEPARATION]]",
+        .summary =
+            "Renders a module through libopenmpt to a 16-bit stereo WAV file: once through,\n"
+            "or looping for SECONDS; SEPARATION is the stereo separation in percent.",
+        .options = {},
+        .minArguments = 2,
+        .maxArguments = 4,
+        .epilogue = {}};
+    const shmup::CommandLine line = shmup::parseCommandLine(syntax, argc, argv);
+    if (const auto status = shmup::answerCommandLine(syntax, line))
+        return *status;
+    const std::vector<std::string>& args = line.arguments;
     constexpr int kRate = 48000;
     try {
-        std::ifstream in(argv[1], std::ios::binary);
+        std::ifstream in(args[0], std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
         std::ostringstream log;
         openmpt::module mod(bytes, log);
@@ -28,21 +40,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "libopenmpt: %s", log.str().c_str());
         }
         double seconds = mod.get_duration_seconds();
-        if (argc >= 4) {
-            seconds = std::stod(argv[3]);
+        if (args.size() >= 3) {
+            seconds = std::stod(args[2]);
             mod.set_repeat_count(-1);
         }
-        if (argc >= 5) {
+        if (args.size() >= 4) {
             mod.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
-                                 std::stoi(argv[4]));
+                                 std::stoi(args[3]));
         }
         SF_INFO info{};
         info.samplerate = kRate;
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* out = sf_open(argv[2], SFM_WRITE, &info);
+        SNDFILE* out = sf_open(args[1].c_str(), SFM_WRITE, &info);
         if (out == nullptr) {
-            std::fprintf(stderr, "cannot write %s: %s\n", argv[2], sf_strerror(nullptr));
+            std::fprintf(stderr, "cannot write %s: %s\n", args[1].c_str(), sf_strerror(nullptr));
             return 1;
         }
         auto left = static_cast<sf_count_t>(seconds * kRate);

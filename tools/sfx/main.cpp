@@ -4,7 +4,10 @@
 #include "wav_file.h"
 
 int main(int argc, char** argv) {
-    return shmup::runGenerator(argc, argv, "OUTPUT.wav", [] {
-        return shmup::sfx::writeWav(shmup::sfx::makeFireSound(), 1, shmup::sfx::kFireSampleRate);
-    });
+    return shmup::runGenerator(argc, argv, "fire-sound-gen", "OUTPUT.wav",
+                               "Writes the laser shot's sound, a mono WAV file, to OUTPUT.wav.",
+                               [] {
+                                   return shmup::sfx::writeWav(shmup::sfx::makeFireSound(), 1,
+                                                               shmup::sfx::kFireSampleRate);
+                               });
 }

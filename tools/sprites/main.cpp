@@ -1,11 +1,12 @@
 // Turns the sprites' text pixel maps into the bitmaps the program embeds, and draws the
 // program's icon.
 //
-//   shmup_sprite_gen MAP_DIR OUT_DIR ICON_FILE ICON_SIZE
+//   shmup_sprite_gen MAP_DIR OUT_DIR ICON_DIR SIZE...
 //
 // Writes OUT_DIR/SHIP.bmp, OUT_DIR/INVADER.bmp, OUT_DIR/KABOOM1.bmp ... KABOOM6.bmp and the
-// icon as an ICON_SIZE x ICON_SIZE PNG. A bad map stops it with "file:line: problem" and exit
-// status 1; nothing is written then, so a build never picks up half a set.
+// icon in each SIZE as ICON_DIR/SIZExSIZE/apps/shmup-demo.png, the layout of an icon theme. A
+// bad map stops it with "file:line: problem" and exit status 1; nothing is written then, so a
+// build never picks up half a set.
 
 #include <QImage>
 #include <QString>
@@ -20,6 +21,7 @@
 
 #include "bmp_writer.h"
 #include "icon.h"
+#include "option_parser.h"
 #include "pixel_map.h"
 #include "sprite_catalog.h"
 
@@ -34,17 +36,38 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     }
 }
 
+constexpr int kSmallestIcon = 16;
+
+constexpr shmup::CommandLineSyntax kSyntax{
+    .program = "shmup_sprite_gen",
+    .arguments = "MAP_DIR OUT_DIR ICON_DIR SIZE...",
+    .summary =
+        "Draws the sprites' bitmaps from the pixel maps in MAP_DIR into OUT_DIR, and the\n"
+        "program's icon in each SIZE (16 or more) as ICON_DIR/SIZExSIZE/apps/shmup-demo.png.",
+    .options = {},
+    .minArguments = 4,
+    .maxArguments = shmup::kAnyNumber,
+    .epilogue = {}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int iconSize = argc == 5 ? std::atoi(argv[4]) : 0;
-    if (argc != 5 || iconSize < 16) {
-        std::fprintf(stderr, "usage: %s MAP_DIR OUT_DIR ICON_FILE ICON_SIZE\n", argv[0]);
-        return 2;
+    const shmup::CommandLine line = shmup::parseCommandLine(kSyntax, argc, argv);
+    if (const auto status = shmup::answerCommandLine(kSyntax, line))
+        return *status;
+    const std::string& mapDir = line.arguments[0];
+    const std::string& outDir = line.arguments[1];
+    const std::string& iconDir = line.arguments[2];
+    std::vector<int> iconSizes;
+    for (std::size_t i = 3; i < line.arguments.size(); ++i) {
+        const int size = std::atoi(line.arguments[i].c_str());
+        if (size < kSmallestIcon) {
+            std::fprintf(stderr, "shmup_sprite_gen: '%s' is no icon size (16 or more)\n",
+                         line.arguments[i].c_str());
+            return 2;
+        }
+        iconSizes.push_back(size);
     }
-    const std::string mapDir = argv[1];
-    const std::string outDir = argv[2];
-    const std::string iconFile = argv[3];
     try {
         std::vector<std::pair<std::string, std::vector<std::uint8_t>>> bitmaps;
         shmup::PixelMap invader;
@@ -61,8 +84,14 @@ int main(int argc, char** argv) {
         for (const auto& [path, bytes] : bitmaps) {
             writeFile(path, bytes);
         }
-        if (!shmup::drawIcon(invader, iconSize).save(QString::fromStdString(iconFile), "PNG")) {
-            throw std::runtime_error(iconFile + ": cannot be written");
+        for (int size : iconSizes) {
+            const std::string folder =
+                iconDir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+            const std::string iconFile = folder + "/shmup-demo.png";
+            std::filesystem::create_directories(folder);
+            if (!shmup::drawIcon(invader, size).save(QString::fromStdString(iconFile), "PNG")) {
+                throw std::runtime_error(iconFile + ": cannot be written");
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "shmup_sprite_gen: %s\n", e.what());

@@ -1,0 +1,105 @@
+// Where the demo finds its script, and its command line.
+#include "data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "command_line.h"
+
+namespace shmup {
+namespace {
+
+struct PlaceCase {
+    const char* name;
+    const char* configHome;  // null: not set
+    const char* home;
+    const char* own;
+};
+
+class OwnScriptPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(OwnScriptPlace, FollowsTheConfigurationFolder) {
+    const PlaceCase& c = GetParam();
+    const ScriptPlaces places = scriptPlaces("/opt/prog", c.configHome, c.home);
+    EXPECT_EQ(places.own, c.own);
+    EXPECT_EQ(places.program, "/opt/prog/demo.dat");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnScriptPlace,
+    ::testing::Values(
+        PlaceCase{"configHome", "/c", "/h", "/c/shmup-demo/demo.dat"},
+        PlaceCase{"homeWithoutConfigHome", nullptr, "/h", "/h/.config/shmup-demo/demo.dat"},
+        PlaceCase{"emptyConfigHome", "", "/h", "/h/.config/shmup-demo/demo.dat"},
+        PlaceCase{"relativeConfigHome", "conf", "/h", "/h/.config/shmup-demo/demo.dat"},
+        PlaceCase{"configHomeWithoutHome", "/c", nullptr, "/c/shmup-demo/demo.dat"},
+        PlaceCase{"neither", nullptr, nullptr, ""}, PlaceCase{"relativeHome", nullptr, "h", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+class ChosenScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        places_ = {root() + "/config/shmup-demo/demo.dat", root() + "/prog/demo.dat"};
+        std::filesystem::create_directories(root() + "/config/shmup-demo");
+    }
+    std::string root() const { return dir_.path().toStdString(); }
+    static void write(const std::string& path) { std::ofstream(path) << "left\n"; }
+
+    QTemporaryDir dir_;
+    ScriptPlaces places_;
+};
+
+TEST_F(ChosenScript, IsTheUsersOwnWhenThereIsOne) {
+    write(places_.program);
+    EXPECT_EQ(chosenScript(places_), places_.program) << "none of the user's own yet";
+    write(places_.own);
+    EXPECT_EQ(chosenScript(places_), places_.own);
+    EXPECT_EQ(chosenScript({"", places_.program}), places_.program) << "no place for one";
+}
+
+TEST_F(ChosenScript, IsTheUsersOwnEvenWhenItCannotBeRead) {
+    // A folder in the script's place is reported as the user's, not silently passed over.
+    std::filesystem::create_directory(places_.own);
+    EXPECT_EQ(chosenScript(places_), places_.own);
+}
+
+TEST_F(ChosenScript, PassesOverALinkToNothing) {
+    std::filesystem::create_symlink(root() + "/nowhere", places_.own);
+    EXPECT_EQ(chosenScript(places_), places_.program);
+}
+
+TEST(ScriptPlacesMessage, NamesBothPlaces) {
+    const std::string both = describeScriptPlaces({"/c/shmup-demo/demo.dat", "/opt/prog/demo.dat"});
+    EXPECT_NE(both.find("/c/shmup-demo/demo.dat"), std::string::npos) << both;
+    EXPECT_NE(both.find("/opt/prog/demo.dat"), std::string::npos) << both;
+    const std::string one = describeScriptPlaces({"", "/opt/prog/demo.dat"});
+    EXPECT_NE(one.find("/opt/prog/demo.dat"), std::string::npos) << one;
+}
+
+TEST(DemoCommandLine, TakesHelpVersionAndARecordingsFile) {
+    auto parse = [](std::initializer_list<const char*> words) {
+        std::vector<const char*> argv{"shmup-demo"};
+        argv.insert(argv.end(), words);
+        return parseDemoCommandLine(static_cast<int>(argv.size()), argv.data());
+    };
+    using Action = CommandLine::Action;
+    EXPECT_EQ(parse({}).action, Action::Run);
+    EXPECT_EQ(parse({"--help"}).action, Action::Help);
+    EXPECT_EQ(parse({"--version"}).action, Action::Version);
+    const CommandLine record = parse({"--record", "run.events"});
+    EXPECT_EQ(record.action, Action::Run);
+    EXPECT_EQ(record.values.at("record"), "run.events");
+    EXPECT_EQ(parse({"--record"}).action, Action::Refuse);
+    EXPECT_EQ(parse({"--seed", "5"}).action, Action::Refuse);
+    EXPECT_EQ(parse({"demo.dat"}).action, Action::Refuse);
+    const std::string usage = usageText(demoCommandLineSyntax());
+    EXPECT_NE(usage.find("shmup-demo/demo.dat"), std::string::npos) << usage;
+}
+
+}  // namespace
+}  // namespace shmup

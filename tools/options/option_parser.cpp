@@ -1,0 +1,146 @@
+#include "option_parser.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace shmup {
+
+namespace {
+
+constexpr Option kHelp{"help", "", "show this help and exit"};
+constexpr Option kVersion{"version", "", "show the version and exit"};
+
+CommandLine refuse(std::string error) {
+    CommandLine line;
+    line.action = CommandLine::Action::Refuse;
+    line.error = std::move(error);
+    return line;
+}
+
+CommandLine answer(CommandLine::Action action) {
+    CommandLine line;
+    line.action = action;
+    return line;
+}
+
+const Option* findOption(const CommandLineSyntax& syntax, std::string_view name) {
+    const auto found = std::find_if(syntax.options.begin(), syntax.options.end(),
+                                    [name](const Option& o) { return o.name == name; });
+    return found == syntax.options.end() ? nullptr : &*found;
+}
+
+std::string plural(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " argument" : " arguments");
+}
+
+std::string countExpected(const CommandLineSyntax& syntax) {
+    if (syntax.maxArguments == 0)
+        return "no arguments";
+    if (syntax.minArguments == syntax.maxArguments)
+        return plural(syntax.minArguments) + " (" + std::string(syntax.arguments) + ")";
+    if (syntax.maxArguments == kAnyNumber)
+        return "at least " + plural(syntax.minArguments);
+    return std::to_string(syntax.minArguments) + " to " + plural(syntax.maxArguments);
+}
+
+std::string optionColumn(const Option& o) {
+    std::string text = "  --" + std::string(o.name);
+    if (!o.valueName.empty())
+        text += " " + std::string(o.valueName);
+    return text;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<const std::string> words) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        // "-" alone names standard input or output, as a plain argument.
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            line.arguments.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h")
+            return answer(CommandLine::Action::Help);
+        if (word == "--version")
+            return answer(CommandLine::Action::Version);
+        const std::size_t equals = word.find('=');
+        const std::string name =
+            word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const Option* option = word[1] == '-' ? findOption(syntax, name) : nullptr;
+        if (option == nullptr)
+            return refuse("unknown option '" + word.substr(0, equals) + "'");
+        if (option->valueName.empty()) {
+            if (equals != std::string::npos)
+                return refuse("option '--" + name + "' takes no value");
+            line.values[name] = "";
+        } else if (equals != std::string::npos) {
+            line.values[name] = word.substr(equals + 1);
+        } else if (i + 1 < words.size()) {
+            line.values[name] = words[++i];
+        } else {
+            return refuse("option '--" + name + "' needs a value (" +
+                          std::string(option->valueName) + ")");
+        }
+    }
+    const std::size_t n = line.arguments.size();
+    if (n < syntax.minArguments || n > syntax.maxArguments)
+        return refuse("expects " + countExpected(syntax) + ", was given " + std::to_string(n));
+    return line;
+}
+
+CommandLine parseCommandLine(const CommandLineSyntax& syntax, int argc, const char* const* argv) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+    return parseCommandLine(syntax, words);
+}
+
+std::string usageText(const CommandLineSyntax& syntax) {
+    std::string text = "Usage: " + std::string(syntax.program) + " [OPTION]...";
+    if (!syntax.arguments.empty())
+        text += " " + std::string(syntax.arguments);
+    text += "\n" + std::string(syntax.summary) + "\n\nOptions:\n";
+    std::vector<Option> all(syntax.options.begin(), syntax.options.end());
+    all.push_back(kHelp);
+    all.push_back(kVersion);
+    std::size_t width = 0;
+    for (const Option& o : all) width = std::max(width, optionColumn(o).size());
+    for (const Option& o : all) {
+        const std::string column = optionColumn(o);
+        text += column + std::string(width + 2 - column.size(), ' ') + std::string(o.help) + "\n";
+    }
+    if (!syntax.epilogue.empty())
+        text += "\n" + std::string(syntax.epilogue) + "\n";
+    return text;
+}
+
+std::string versionText(std::string_view program) {
+    return std::string(program) + " " SHMUP_VERSION;
+}
+
+std::optional<int> answerCommandLine(const CommandLineSyntax& syntax, const CommandLine& line) {
+    switch (line.action) {
+        case CommandLine::Action::Run:
+            return std::nullopt;
+        case CommandLine::Action::Help:
+            std::fputs(usageText(syntax).c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::printf("%s\n", versionText(syntax.program).c_str());
+            return 0;
+        case CommandLine::Action::Refuse:
+            break;
+    }
+    const std::string program(syntax.program);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
+                 line.error.c_str(), program.c_str());
+    return 2;
+}
+
+}  // namespace shmup
