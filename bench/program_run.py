@@ -37,6 +37,8 @@ class Bench:
     def __init__(self, folder, desktop, pulse, xconn, size=SCREEN):
         self.folder, self.desktop, self.xconn, self.size = folder, desktop, xconn, size
         self.env = pulse.client_env(desktop.env())
+        # An empty configuration folder: the script of the person running it stays out.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
         # Whose CPU is measured beside the program's.
         self.servers = [desktop.xvfb, pulse.proc]
 
