@@ -64,9 +64,13 @@ def main(args):
                 print("(the probe build printed no tick probe line)")
         base_startups = [base.startup]
         prog_startups = [prog.startup]
+        panel_startups = []
         for i in range(args.startups - 1):
             base_startups.append(startup_only(bench, baseline, f"baseline-start{i}", False))
             prog_startups.append(startup_only(bench, program, f"program-start{i}", True))
+        # The yardstick of start-up: the baseline with a panel like the game's.
+        for i in range(max(1, args.startups)):
+            panel_startups.append(startup_only(bench, baseline + ["--panel"], f"panel-start{i}", True))
 
     repaints = probe_figures(base.stderr)
 
@@ -74,11 +78,11 @@ def main(args):
         xs = [x for x in xs if x is not None]
         return statistics.median(xs) if xs else None
 
-    start_p, start_b = median(prog_startups), median(base_startups)
+    start_p, start_b = median(prog_startups), median(panel_startups)
     rows = [("figure", "program", "goal", "baseline")]
-    cpu_goal = None if base.cpu is None else min(0.03, base.cpu / 2)
+    cpu_goal = None if base.cpu is None else min(0.03, 0.45 * base.cpu)
     rows.append(("CPU, steady play (core-s per s)", pct(prog.cpu),
-                 f"<= 3 % and <= baseline/2 = {pct(cpu_goal)}", pct(base.cpu),
+                 f"<= 3 % and <= 0.45 x baseline = {pct(cpu_goal)}", pct(base.cpu),
                  None if cpu_goal is None else prog.cpu <= cpu_goal, ))
     rows.append(("CPU, whole run incl. start-up", pct(prog.cpu_whole), "(information)",
                  pct(base.cpu_whole), None))
@@ -89,10 +93,10 @@ def main(args):
     rows.append(("peak memory (VmHWM)", mb(prog.hwm_kb),
                  f"<= 1.5 x baseline = {mb(1.5 * base.hwm_kb)}", mb(base.hwm_kb),
                  prog.hwm_kb <= 1.5 * base.hwm_kb))
-    startup_goal = None if start_b is None else 1.2 * start_b
+    startup_goal = None if start_b is None else 1.1 * start_b
     n = len([s for s in prog_startups if s is not None])
     rows.append((f"start-up to first frame (median of {n})", ms(start_p),
-                 f"<= 1.2 x baseline = {ms(startup_goal)}", ms(start_b),
+                 f"<= 1.1 x baseline with a panel = {ms(startup_goal)}", ms(start_b),
                  None if start_p is None or startup_goal is None else start_p <= startup_goal))
     rate_b = repaints["rate"] if repaints else None
     sh_b = repaints["shortest"] if repaints else None
@@ -115,7 +119,9 @@ def main(args):
     print_table(rows, judged)
     print()
     print("start-up samples (ms): program",
-          " ".join(ms(s) for s in prog_startups), "| baseline", " ".join(ms(s) for s in base_startups),
+          " ".join(ms(s) for s in prog_startups), "| baseline with a panel",
+          " ".join(ms(s) for s in panel_startups), "| plain baseline",
+          " ".join(ms(s) for s in base_startups),
           f"| each to within about {ms(prog.startup_step)}")
     print(f"floor, the baseline's window repainting one 8x8 square at 60 Hz instead of all of it:"
           f" CPU {pct(floor.cpu)}, peak memory {mb(floor.hwm_kb)}, start-up {ms(floor.startup)}")

@@ -1,4 +1,5 @@
 #pragma once
+// Colours as red, green and blue, and the few the game names.
 #include <cstdint>
 
 namespace shmup {

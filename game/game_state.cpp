@@ -1,3 +1,5 @@
+// Reaching an invader's fields by its hit flag, whatever its row's types.
+
 #include "game_state.h"
 
 namespace shmup {

@@ -1,3 +1,5 @@
+// The game's 24-bit sequence.
+
 #include "random.h"
 
 namespace shmup {

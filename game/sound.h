@@ -1,4 +1,5 @@
 #pragma once
+// The fire sound as the rules see it.
 
 namespace shmup {
 

@@ -1,3 +1,5 @@
+// The drawing calls of the rules, painted into the canvas at once.
+
 #include "canvas_surface.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// The script's echo in the panel's text box.
+
 #include "command_echo.h"
 
 #include <QTextBlock>

@@ -1,3 +1,5 @@
+// The demo's options, and its usage.
+
 #include "command_line.h"
 
 namespace shmup {

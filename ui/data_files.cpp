@@ -1,3 +1,5 @@
+// Where the script is read from.
+
 #include "data_files.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// A frame's changed rectangles, merged while merging is cheaper than a copy more.
+
 #include "dirty_rects.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Telling the user why the program stops.
+
 #include "failure_report.h"
 
 #include <QMessageBox>

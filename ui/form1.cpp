@@ -1,3 +1,5 @@
+// Form1: the game's window, its controls, its window services and its event handlers.
+
 #include "form1.h"
 
 #include <QApplication>

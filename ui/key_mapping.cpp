@@ -1,3 +1,5 @@
+// Qt's keys as the game's three codes.
+
 #include "key_mapping.h"
 
 #include "keys.h"

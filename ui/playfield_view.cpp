@@ -1,3 +1,5 @@
+// The drawing area: the canvas shown enlarged, only what changed, through X11 or Qt.
+
 #include "playfield_view.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// The program's root: what it is made of, start-up, exit, and the recording of a run.
+
 #include "program.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// A live run written down as the trace runner's event file.
+
 #include "run_recorder.h"
 
 #include <cerrno>

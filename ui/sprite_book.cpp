@@ -1,3 +1,5 @@
+// The sprites' pictures, loaded from the program's resources.
+
 #include "sprite_book.h"
 
 #include <QtGlobal>

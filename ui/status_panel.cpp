@@ -1,3 +1,5 @@
+// picStatus and its controls, laid out in twips.
+
 #include "status_panel.h"
 
 #include <QPalette>

@@ -1,3 +1,5 @@
+// The tick probe of test builds: ticks counted and timed around the real tick.
+
 #include "tick_probe.h"
 
 #ifdef SHMUP_TICK_PROBE

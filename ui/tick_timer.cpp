@@ -1,3 +1,5 @@
+// Timer1: a steady 60 ticks a second on a monotonic clock.
+
 #include "tick_timer.h"
 
 #include <algorithm>

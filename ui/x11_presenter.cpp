@@ -1,3 +1,5 @@
+// The playfield put on an X11 window from shared memory, rectangle by rectangle.
+
 #include "x11_presenter.h"
 
 #include <sys/ipc.h>

@@ -4,12 +4,18 @@
 //
 // With --floor it repaints only one small square each time instead: what any Qt Widgets
 // window costs for being repainted 60 times a second at all, the least the program can hope
-// to spend.
+// to spend. With --panel it also shows, at the top, a panel of the same kinds of controls as
+// the game's (two labels, a text box and a button, in the same face): the yardstick of the
+// program's start-up.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -51,10 +57,36 @@ private:
     long long count_ = 0;
 };
 
+// Yellow on black, as the game's panel is, so the benchmark sees it arrive.
+void addPanel(QWidget* window) {
+    auto* panel = new QFrame(window);
+    panel->setGeometry(643, 0, 633, 75);
+    QFont font(QStringLiteral("Liberation Sans Narrow"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    panel->setFont(font);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::WindowText, Qt::yellow);
+    colours.setColor(QPalette::Base, Qt::yellow);
+    panel->setPalette(colours);
+    (new QLabel(QStringLiteral("Command Keywords"), panel))->setGeometry(0, 0, 113, 16);
+    auto* box = new QPlainTextEdit(panel);
+    box->setGeometry(0, 16, 105, 65);
+    box->setReadOnly(true);
+    auto* text = new QLabel(QStringLiteral("A few lines of text that explain what the window shows, "
+                                           "set in the same face and wrapped to the same width."),
+                            panel);
+    text->setWordWrap(true);
+    text->setGeometry(120, 0, 493, 65);
+    (new QPushButton(QStringLiteral("EXIT"), panel))->setGeometry(544, 56, 49, 17);
+}
+
 class BlackWindow : public QWidget {
 public:
-    BlackWindow(RepaintProbe& probe, bool floor) : probe_(probe) {
+    BlackWindow(RepaintProbe& probe, bool floor, bool panel) : probe_(probe) {
         setWindowTitle(QStringLiteral("shmup-demo baseline"));
+        if (panel)
+            addPanel(this);
         connect(&timer_, &QTimer::timeout, this, [this, floor] {
             if (floor)
                 update(QRect(0, 0, 8, 8));
@@ -81,6 +113,7 @@ private:
 
 constexpr shmup::Option kOptions[] = {
     {"floor", "", "repaint one 8x8 square a frame instead of the whole window"},
+    {"panel", "", "show a panel of labels, a text box and a button at the top"},
 };
 constexpr shmup::CommandLineSyntax kSyntax{
     .program = "shmup-bench-baseline",
@@ -101,7 +134,7 @@ int main(int argc, char** argv) {
     RepaintProbe probe;
     int status = 0;
     {
-        BlackWindow window(probe, floor);
+        BlackWindow window(probe, floor, line.has("panel"));
         window.showMaximized();
         status = QApplication::exec();
     }

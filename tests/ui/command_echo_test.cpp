@@ -1,3 +1,5 @@
+// The script's echo in the panel's text box: one line an item, plain text, the newest in view.
+
 #include "command_echo.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Merging the changed rectangles of a frame: near ones become one, far ones stay apart.
+
 #include "dirty_rects.h"
 
 #include <gtest/gtest.h>

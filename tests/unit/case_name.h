@@ -1,4 +1,5 @@
 #pragma once
+// Names for the cases of a parameterised test.
 #include <gtest/gtest.h>
 
 #include <string>

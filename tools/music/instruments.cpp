@@ -1,3 +1,5 @@
+// The tune's samples, synthesised note by note.
+
 #include "instruments.h"
 
 #include <algorithm>

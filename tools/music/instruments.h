@@ -1,4 +1,5 @@
 #pragma once
+// The synthesised samples of the tune, and the pitch each sounds at.
 #include <array>
 
 #include "protracker.h"

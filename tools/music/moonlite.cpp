@@ -1,3 +1,5 @@
+// The tune itself: its patterns, written in the notation, and its order.
+
 #include "moonlite.h"
 
 #include <array>

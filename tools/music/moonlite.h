@@ -1,4 +1,5 @@
 #pragma once
+// The tune the demo plays.
 #include "protracker.h"
 
 namespace shmup::music {

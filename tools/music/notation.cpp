@@ -1,3 +1,5 @@
+// Reading the text notation of a track into pattern rows.
+
 #include "notation.h"
 
 #include <cctype>

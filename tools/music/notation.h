@@ -1,4 +1,5 @@
 #pragma once
+// A small text notation for writing one channel of a pattern at a time.
 #include <map>
 #include <string>
 #include <string_view>

@@ -1,3 +1,5 @@
+// Writing a four-channel ProTracker module file.
+
 #include "protracker.h"
 
 #include <algorithm>

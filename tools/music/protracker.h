@@ -1,4 +1,5 @@
 #pragma once
+// A four-channel ProTracker module and its file layout.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,3 +1,5 @@
+// The generators' building blocks, in plain double arithmetic.
+
 #include "synth.h"
 
 #include <algorithm>

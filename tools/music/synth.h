@@ -1,4 +1,5 @@
 #pragma once
+// Building blocks for the sound generators, the same bytes on every machine.
 #include <cstdint>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The shot's sound: a falling tone with a quick decay.
+
 #include "fire_sound.h"
 
 #include "synth.h"

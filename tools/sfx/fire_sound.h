@@ -1,4 +1,5 @@
 #pragma once
+// The sound of a shot.
 #include <cstdint>
 #include <vector>
 

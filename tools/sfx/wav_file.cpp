@@ -1,3 +1,5 @@
+// Writing a plain 16-bit PCM WAV file.
+
 #include "wav_file.h"
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 #pragma once
+// A plain RIFF/WAVE file writer.
 #include <cstdint>
 #include <vector>
 

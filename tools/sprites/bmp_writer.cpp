@@ -1,3 +1,5 @@
+// Writing the sprites as BMP files, 8-bit palette or 24-bit.
+
 #include "bmp_writer.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The program's icon, drawn from the invader's pixel map at every size of the theme.
+
 #include "icon.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading the sprites' text pixel maps.
+
 #include "pixel_map.h"
 
 #include <array>

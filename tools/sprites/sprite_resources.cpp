@@ -1,3 +1,5 @@
+// Where each sprite's bitmap sits among the program's resources.
+
 #include "sprite_resources.h"
 
 #include "sprite_catalog.h"
