@@ -26,6 +26,7 @@ public:
     // Window events.
     void Form_Activate();
     void Form_KeyDown(std::int16_t KeyCode);
+    void Form_Resize();
     void Timer1_Timer();
 
     void NewLevel();
