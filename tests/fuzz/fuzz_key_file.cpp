@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "key_file.h"
 
@@ -16,7 +17,7 @@ namespace {
 // Low enough that the fuzzer's ticks often land past it, where events are checked but dropped.
 constexpr long long kLastTick = 1000;
 
-void check(const shmup::TraceEvents& events) {
+void check(const std::vector<shmup::TraceEvent>& events) {
     long long previous = 0;
     for (const shmup::TraceEvent& e : events) {
         if (e.tick < previous || e.tick > kLastTick)
@@ -39,7 +40,7 @@ void check(const shmup::TraceEvents& events) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
-        check(shmup::parseKeyFile(in, kLastTick));
+        check(shmup::parseKeyFile(in, kLastTick).list());
     } catch (const shmup::UsageError&) {
     }
     return 0;

@@ -22,18 +22,22 @@ TraceEvents parse(const std::string& text, long long lastTick = kAnyTick) {
     std::istringstream in(text);
     return parseKeyFile(in, lastTick);
 }
+std::vector<TraceEvent> listed(const std::string& text, long long lastTick = kAnyTick) {
+    return parse(text, lastTick).list();
+}
 
 TEST(KeyFile, ListsEventsByTickEachTicksInFileOrder) {
-    const TraceEvents events = parse(
+    const std::vector<TraceEvent> events = listed(
         "# events\n\n3 32\r\n1   37\n3 size 9600 7200 9570 6735\n0 reseed -5\n"
-        "3\treseed 16777217\n   # indented comment\n2 39\n#" +
+        "3\treseed 16777217\n3 39\n   # indented comment\n2 39\n#" +
         std::string(5000, 'x') + "\n4 32");
-    const TraceEvents expected = {
+    const std::vector<TraceEvent> expected = {
         {0, Reseed{-5}},
         {1, KeyPress{37}},
         {2, KeyPress{39}},
         {3, KeyPress{32}},
         {3, Resize{9600, 7200, 9570, 6735}},
+        {3, KeyPress{39}},
         {3, Reseed{16777217}},
         {4, KeyPress{32}},
     };
@@ -41,8 +45,8 @@ TEST(KeyFile, ListsEventsByTickEachTicksInFileOrder) {
 }
 
 TEST(KeyFile, KeepsOnlyEventsUpToTheLastTickButChecksThemAll) {
-    EXPECT_EQ(parse("1 32\n5 37\n6 39\n9 reseed 1\n7 size 1 1 1 1\n", 5),
-              (TraceEvents{{1, KeyPress{32}}, {5, KeyPress{37}}}));
+    EXPECT_EQ(listed("1 32\n5 37\n6 39\n9 reseed 1\n7 size 1 1 1 1\n", 5),
+              (std::vector<TraceEvent>{{1, KeyPress{32}}, {5, KeyPress{37}}}));
     EXPECT_THROW(parse("1 32\n6 x\n", 5), UsageError);
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <streambuf>
 
 namespace shmup {
@@ -123,6 +124,48 @@ TraceEvent eventOf(const std::vector<std::string>& f, const std::string& where) 
 
 }  // namespace
 
+void TraceEvents::add(const TraceEvent& e) {
+    if (const auto* r = std::get_if<Reseed>(&e.what)) {
+        seeds_.push_back({e.tick, r->seed});
+        return;
+    }
+    std::int32_t step = 0;
+    if (const auto* size = std::get_if<Resize>(&e.what)) {
+        if (sizes_.size() >= static_cast<std::size_t>(INT32_MAX - kResize))
+            throw UsageError("more resizes than the runner can hold");
+        step = kResize + static_cast<std::int32_t>(sizes_.size());
+        sizes_.push_back(*size);
+    } else {
+        step = std::get<KeyPress>(e.what).code;
+    }
+    steps_[e.tick].push_back(step);
+}
+
+std::vector<TraceEvents::Seed> TraceEvents::seeds() const {
+    std::vector<Seed> byTick = seeds_;
+    std::stable_sort(byTick.begin(), byTick.end(),
+                     [](const Seed& a, const Seed& b) { return a.tick < b.tick; });
+    return byTick;
+}
+
+std::vector<TraceEvent> TraceEvents::list() const {
+    std::vector<TraceEvent> all;
+    const std::vector<Seed> byTick = seeds();
+    auto seed = byTick.begin();
+    auto addSeedsUpTo = [&](long long tick) {
+        for (; seed != byTick.end() && seed->tick <= tick; ++seed)
+            all.push_back({seed->tick, Reseed{seed->seed}});
+    };
+    for (const auto& entry : steps_) {
+        const long long tick = entry.first;
+        addSeedsUpTo(tick - 1);
+        forEachStep(tick, [&](const Event& e) { all.push_back({tick, e}); });
+        addSeedsUpTo(tick);
+    }
+    addSeedsUpTo(std::numeric_limits<long long>::max());
+    return all;
+}
+
 TraceEvents parseKeyFile(std::istream& in, long long lastTick) {
     TraceEvents events;
     std::string line;
@@ -140,14 +183,10 @@ TraceEvents parseKeyFile(std::istream& in, long long lastTick) {
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#')
             continue;
-        TraceEvent e = eventOf(fieldsOf(line), where);
-        // Events past the end of the run are checked but not kept: a long recording
-        // replayed in part costs no more than its part.
+        const TraceEvent e = eventOf(fieldsOf(line), where);
         if (e.tick <= lastTick)
-            events.push_back(e);
+            events.add(e);
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TraceEvent& a, const TraceEvent& b) { return a.tick < b.tick; });
     return events;
 }
 

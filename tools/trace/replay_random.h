@@ -14,13 +14,8 @@ namespace shmup {
 
 class ReplayRandom : public Lcg24 {
 public:
-    // `events` ordered by tick; only their seeds are kept.
-    ReplayRandom(std::int64_t seed, const TraceEvents& events) : Lcg24(seed) {
-        for (const TraceEvent& e : events) {
-            if (const auto* r = std::get_if<Reseed>(&e.what))
-                seeds_.push_back({e.tick, r->seed});
-        }
-    }
+    ReplayRandom(std::int64_t seed, const TraceEvents& events)
+        : Lcg24(seed), seeds_(events.seeds()) {}
 
     // Ticks only go forward; a tick's seeds left unused are not carried into the next.
     void setTick(long long tick) {
@@ -35,11 +30,7 @@ public:
     }
 
 private:
-    struct Seed {
-        long long tick;
-        std::int64_t seed;
-    };
-    std::vector<Seed> seeds_;
+    std::vector<TraceEvents::Seed> seeds_;
     std::size_t next_ = 0;
     long long tick_ = 0;
 };

@@ -142,24 +142,23 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
         platform.clearLog();
         return static_cast<bool>(out);
     };
-    auto apply = [&](const TraceEvent& e) {
-        if (const auto* press = std::get_if<KeyPress>(&e.what)) {
+    auto apply = [&](const Event& e) {
+        if (const auto* press = std::get_if<KeyPress>(&e)) {
             game.Form_KeyDown(press->code);
-        } else if (const auto* size = std::get_if<Resize>(&e.what)) {
+        } else if (const auto* size = std::get_if<Resize>(&e)) {
             platform.setSize(size->W, size->H, size->CW, size->CH);
             game.Form_Resize();
         }
     };
 
     try {
-        auto next = events.begin();
         random.setTick(0);
         game.Form_Activate();
         if (!print(0))
             return reportWriteFailure(err);
         for (long long t = 1; t <= o.ticks; ++t) {
             random.setTick(t);
-            for (; next != events.end() && next->tick <= t; ++next) apply(*next);
+            events.forEachStep(t, apply);
             game.Timer1_Timer();
             if (!print(t))
                 return reportWriteFailure(err);
