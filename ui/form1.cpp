@@ -176,6 +176,8 @@ void Form1::Form_Activate() {
     if (runEvents.started)
         runEvents.started(sizes_);
     game_.Form_Activate();
+    if (runEvents.tickDone)
+        runEvents.tickDone();
 }
 
 Form1::Sizes Form1::liveSizes() const {

@@ -34,7 +34,8 @@ public:
     bool failed() const { return failed_; }
 
     // Told what reaches the rules from outside them, for a recording of the run: the sizes of
-    // the first layout; a key press or new sizes before tick `tick`; each tick's start and end.
+    // the first layout; a key press or new sizes before tick `tick`; each tick's start and
+    // end, the first layout's end counting as tick 0's.
     struct RunEvents {
         std::function<void(const WindowSizes&)> started;
         std::function<void(long long tick, std::int16_t code)> keyPressed;

@@ -52,7 +52,9 @@ void Program::record() {
         recorder_->resized(tick, sizes);
     };
     events.tickStarts = [this] { recorder_->tickStarts(); };
-    events.tickDone = [this] { recorder_->tickDone(); };
+    events.tickDone = [this] {
+        recorder_->tickDone(form_.ticks(), form_.game().state(), player_.ScriptDelay());
+    };
     random_.onReseed = [this](std::uint32_t state) { recorder_->reseeded(form_.ticks(), state); };
 }
 
@@ -77,7 +79,7 @@ void Program::release() {
     // The recording ends with the state of the last tick, before anything is let go.
     if (recorder_ != nullptr && !finished_) {
         finished_ = true;
-        recorder_->finished(form_.ticks(), form_.game().state(), player_.ScriptDelay());
+        recorder_->finished();
     }
     script_.close();
     if (MusicHandle == 0)

@@ -95,14 +95,17 @@ void RunRecorder::tickStarts() {
     echoes_.clear();
 }
 
-void RunRecorder::tickDone() {
+void RunRecorder::tickDone(long long tick, const GameState& state, std::int16_t scriptDelay) {
+    lastTick_ = tick;
+    lastState_ = state;
+    lastDelay_ = scriptDelay;
     flushNowAndThen(false);
 }
 
-void RunRecorder::finished(long long ticks, const GameState& state, std::int16_t scriptDelay) {
-    line("# ticks " + std::to_string(ticks));
+void RunRecorder::finished() {
+    line("# ticks " + std::to_string(lastTick_));
     std::string json;
-    appendTraceLine(json, static_cast<int>(ticks), state, scriptDelay, echoes_, nullptr);
+    appendTraceLine(json, lastTick_, lastState_, lastDelay_, echoes_, nullptr);
     line("# final " + json);
     flushNowAndThen(true);
 }

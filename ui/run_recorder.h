@@ -31,12 +31,13 @@ public:
     void resized(long long tick, const Sizes& sizes);
     // During tick `tick` (0 for the first layout) the clock gave the generator state `seed`.
     void reseeded(long long tick, std::uint32_t seed);
-    // What a tick echoes is kept for the final line.
+    // Each tick's end state and what it echoed are kept for the final line: a key pressed
+    // after the last tick changes the state, but belongs to a tick that never ran.
     void tickStarts();
     void echoed(const std::string& upperItem) { echoes_.push_back(upperItem); }
-    void tickDone();
-    // The run is over after `ticks` ticks, in this state.
-    void finished(long long ticks, const GameState& state, std::int16_t scriptDelay);
+    void tickDone(long long tick, const GameState& state, std::int16_t scriptDelay);
+    // The run is over.
+    void finished();
 
     bool recording() const { return file_ != nullptr; }
     const std::string& error() const { return error_; }
@@ -50,6 +51,9 @@ private:
     std::string path_;
     std::string error_;
     std::vector<std::string> echoes_;
+    long long lastTick_ = 0;
+    GameState lastState_;
+    std::int16_t lastDelay_ = 0;
     std::chrono::steady_clock::time_point lastFlush_{};
     bool unflushed_ = false;
 };

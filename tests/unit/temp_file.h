@@ -2,6 +2,7 @@
 // A file of the test's own in a fresh temporary folder, removed with the folder.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,12 @@ class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("shmup-") + info->test_suite_name() + "-" + info->name();
+        // The process id keeps apart the same test run from two build folders at once.
+        std::string name = std::string("shmup-") + info->test_suite_name() + "-" + info->name() +
+                           "-" + std::to_string(::getpid());
         for (char& c : name) {
-            if (c == '/') c = '_';
+            if (c == '/')
+                c = '_';
         }
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);

@@ -1,32 +1,19 @@
-// The trace runner: its command line, its key file, and the lines it prints.
+// The trace runner: its command line, its files and output, and the lines it prints.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <sstream>
 
 #include "temp_file.h"
+#include "trace_json.h"
 #include "trace_runner.h"
+#include "trace_runs.h"
 
 namespace shmup::testing {
 namespace {
-
-struct BinaryRun {
-    int status;
-    std::string out, err;
-};
-
-BinaryRun runBinary(const TempFolder& folder, const std::string& args) {
-    const std::string out = folder.path("out"), err = folder.path("err");
-    const std::string command = std::string(SHMUP_TRACE_BIN) + " " + args + " >" + out + " 2>" + err;
-    const int raw = std::system(command.c_str());
-    auto slurp = [](const std::string& p) {
-        std::ifstream in(p);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-}
 
 struct BadArguments {
     const char* name;
@@ -38,32 +25,57 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
     TempFolder folder;
     const std::string ok = "--outer 100 100 --client 100 100 --ticks 1";
     const std::string badKeys = folder.write("bad.keys", "1 32\nfive 32\n");
+    const std::string longLine = folder.write("long.keys", std::string(5000, '1') + " 32\n");
+    const std::string nul = folder.write("nul.keys", std::string("1 3\0"
+                                                                 "2\n",
+                                                                 6));
+    const std::string fifo = folder.path("fifo.keys");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const BadArguments cases[] = {
         {"none", "", "--outer W H is required"},
-        {"unknown", ok + " --fast", "unknown option \"--fast\""},
+        {"unknown", ok + " --fast", "unknown option \"--fast\" (see shmup-trace --help)"},
         {"missingValue", "--outer 100 --client 100 100 --ticks 1", "--outer is missing its value"},
         {"nonNumeric", "--outer 100 100 --client 1e3 100 --ticks 1", "not \"1e3\""},
         {"zeroSize", "--outer 0 100 --client 100 100 --ticks 1", "must be more than 0"},
         {"negativeSize", "--outer 100 100 --client 100 -5 --ticks 1", "must be more than 0"},
-        {"hugeSize", "--outer 100 100000000000 --client 100 100 --ticks 1", "must be at most 1000000"},
+        {"hugeSize", "--outer 100 100000000000 --client 100 100 --ticks 1",
+         "must be at most 1000000"},
         {"noTicks", "--outer 100 100 --client 100 100", "--ticks N is required"},
+        {"tooManyTicks", "--outer 100 100 --client 100 100 --ticks 99999999999999999999",
+         "out of range"},
         {"fractionalSeed", ok + " --seed 1.5", "not \"1.5\""},
         {"missingScript", ok + " --script " + folder.path("nope.dat"), "nope.dat"},
-        {"unreadableKeys", ok + " --keys " + folder.path("nope.keys"), "nope.keys"},
-        {"malformedKeys", ok + " --keys " + badKeys, "line 2"},
+        {"emptyScript", ok + " --script ''", "--script needs a file name"},
+        {"emptyKeys", ok + " --keys ''", "--keys needs a file name"},
+        {"missingKeys", ok + " --keys " + folder.path("nope.keys"),
+         "nope.keys\": No such file or directory"},
+        {"keysFolder", ok + " --keys " + folder.path(""), "it is a folder"},
+        {"keysPipe", ok + " --keys " + fifo, "fifo.keys\": it is not a regular file"},
+        {"keysDevice", ok + " --keys /dev/zero", "/dev/zero\": it is not a regular file"},
+        {"malformedKeys", ok + " --keys " + badKeys, "bad.keys: key file line 2"},
+        {"longLine", ok + " --keys " + longLine, "line 1: longer than 1024 bytes"},
+        {"nulInKeys", ok + " --keys " + nul, "not \"3\\x002\""},
+        {"escInPath", ok + " --keys '" + folder.path("\x1b[31mred") + "'", "\\x1b[31mred"},
+        {"escInOption", ok + " '--\x1b]0;title\x07'", "\"--\\x1b]0;title\\x07\""},
     };
     for (const BadArguments& c : cases) {
         const BinaryRun r = runBinary(folder, c.args);
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_TRUE(r.out.empty()) << c.name;
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << c.name << ": " << r.err;
+        // One line, and nothing in it that a terminal would act on.
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+        EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(),
+                                [](char ch) { return ch == '\n' || ch < 0 || ch >= 0x20; }))
+            << c.name << ": " << r.err;
     }
 }
 
 TEST(TraceArguments, ParsesEveryOption) {
-    const TraceOptions o = parseTraceArguments(
-        {"--ticks", "7", "--client", "30", "40", "--outer", "10", "20", "--seed", "-3", "--script", "s", "--keys", "k", "--calls"});
+    const TraceOptions o =
+        parseTraceArguments({"--ticks", "7", "--client", "30", "40", "--outer", "10", "20",
+                             "--seed", "-3", "--script", "s", "--keys", "k", "--calls"});
+    EXPECT_EQ(o.action, TraceOptions::Action::trace);
     EXPECT_EQ(o.W, 10);
     EXPECT_EQ(o.H, 20);
     EXPECT_EQ(o.CW, 30);
@@ -75,22 +87,42 @@ TEST(TraceArguments, ParsesEveryOption) {
     EXPECT_TRUE(o.calls);
 }
 
-TEST(KeyFile, ListsPressesByTickInFileOrder) {
-    std::istringstream in("# presses\n\n3 32\r\n1   37\n3\t39\n   # indented comment\n");
-    EXPECT_EQ(parseKeyFile(in), (KeyPresses{{1, {37}}, {3, {32, 39}}}));
-    for (const char* bad : {"0 32\n", "1\n", "1 2 3\n", "1 40000\n", "x 1\n"}) {
-        std::istringstream b(bad);
-        EXPECT_THROW(parseKeyFile(b), UsageError) << bad;
-    }
+TEST(TraceArguments, HelpAndVersionPrintOnStandardOutputAndNoTrace) {
+    TempFolder folder;
+    const BinaryRun help = runBinary(folder, "--outer 100 100 --help --ticks x");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: shmup-trace --outer W H --client CW CH --ticks N\n", 0), 0u)
+        << help.out;
+    EXPECT_NE(help.out.find("--keys FILE"), std::string::npos);
+    EXPECT_EQ(help.out.find("\"tick\""), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    const BinaryRun version = runBinary(folder, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "shmup-trace " SHMUP_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
-std::vector<std::string> traceLines(const TraceOptions& o) {
-    std::ostringstream out, err;
-    EXPECT_EQ(runTrace(o, out, err), 0) << err.str();
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+struct FullOutput {
+    const char* name;
+    std::string args;
+};
+
+// Nothing on a full device is ever read: the run stops at once, and says why.
+TEST(TraceOutput, AWriteErrorStopsTheRunWithItsReason) {
+    TempFolder folder;
+    const std::string window = "--outer 9600 7200 --client 9600 6400";
+    const FullOutput cases[] = {
+        {"shortRun", window + " --ticks 3"},
+        {"endlessRun", window + " --ticks 1000000000000"},
+        {"help", "--help"},
+    };
+    for (const FullOutput& c : cases) {
+        const BinaryRun r = runBinary(folder, c.args, "/dev/full");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "shmup-trace: cannot write the output: No space left on device\n")
+            << c.name;
+    }
 }
 
 TEST(Trace, PrintsTickZeroAndEveryTickWithItsCalls) {
@@ -99,11 +131,17 @@ TEST(Trace, PrintsTickZeroAndEveryTickWithItsCalls) {
     o.keysPath = folder.write("k", "2 32\n");
     const auto lines = traceLines(o);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].rfind("{\"tick\":0,\"shipX\":13357.5,\"shipY\":14700,\"shipDir\":\"None\",\"laserState\":0,", 0), 0u)
+    EXPECT_EQ(
+        lines[0].rfind(
+            "{\"tick\":0,\"shipX\":13357.5,\"shipY\":14700,\"shipDir\":\"None\",\"laserState\":0,",
+            0),
+        0u)
         << lines[0];
     for (const char* part :
-         {"\"laserColour1\":\"#000000\"", "\"rowDir\":[\"LEFT\",\"RIGHT\",\"LEFT\",\"RIGHT\",\"LEFT\"]",
-          "\"x\":[13830,10230,17430,21030,13830,6630,22470,16710,10950,5190,23430,18630,13830,9030,4230]",
+         {"\"laserColour1\":\"#000000\"",
+          "\"rowDir\":[\"LEFT\",\"RIGHT\",\"LEFT\",\"RIGHT\",\"LEFT\"]",
+          "\"x\":[13830,10230,17430,21030,13830,6630,22470,16710,10950,5190,23430,18630,13830,9030,"
+          "4230]",
           "\"y\":[1000,1665,1665,2330,2330,2330,3145,3145,3145,3145,4060,4060,4060,4060,4060]",
           "\"hitFlags\":[]", "\"exploding\":false", "\"echo\":[]",
           "\"calls\":[[\"timerStart\"],[\"clear\"],[\"keyPreview\"],[\"centrePanel\"]]}"}) {
@@ -112,7 +150,9 @@ TEST(Trace, PrintsTickZeroAndEveryTickWithItsCalls) {
     EXPECT_NE(lines[1].find("[\"circle\","), std::string::npos);
     EXPECT_NE(lines[1].find("[\"sprite\",\"SHIP\",13357.5,14700]"), std::string::npos);
     // The shot before tick 2 hits row E's middle invader, which starts a level under the nose.
-    EXPECT_NE(lines[2].find("\"calls\":[[\"sound\"],[\"line\",14419.5,14700,14420,4060,\"#000000\"]"), std::string::npos)
+    EXPECT_NE(
+        lines[2].find("\"calls\":[[\"sound\"],[\"line\",14419.5,14700,14420,4060,\"#000000\"]"),
+        std::string::npos)
         << lines[2];
     EXPECT_NE(lines[2].find("\"hitFlags\":[13]"), std::string::npos);
     EXPECT_NE(lines[2].find("[\"patch\",13630,4060]"), std::string::npos);
@@ -128,7 +168,8 @@ TEST(Trace, FollowsFromTheSeedAndEchoesTheScript) {
     EXPECT_NE(traceLines(o), first);
     EXPECT_NE(first[1].find("\"echo\":[\"LEFT\"]"), std::string::npos) << first[1];
     bool escaped = false;
-    for (const auto& line : first) escaped |= line.find("\"echo\":[\"A\\\\\"]") != std::string::npos;
+    for (const auto& line : first)
+        escaped |= line.find("\"echo\":[\"A\\\\\"]") != std::string::npos;
     EXPECT_TRUE(escaped) << "a backslash in an item is escaped in the JSON";
 }
 
@@ -137,6 +178,12 @@ TEST(Trace, RunsTwentyThousandTicksOnFullHd) {
     const auto lines = traceLines(o);
     ASSERT_EQ(lines.size(), 20001u);
     EXPECT_NE(lines.back().find("\"tick\":20000,"), std::string::npos);
+}
+
+TEST(Trace, PrintsTicksPastTwoToThe31InFull) {
+    std::string line;
+    appendTraceLine(line, 3000000000, GameState{}, 0, {}, nullptr);
+    EXPECT_EQ(line.rfind("{\"tick\":3000000000,", 0), 0u) << line.substr(0, 40);
 }
 
 }  // namespace

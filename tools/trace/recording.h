@@ -35,7 +35,10 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
-class RecordingPlatform : public DrawingSurface, public WindowServices, public FireSound, public EchoSink {
+class RecordingPlatform : public DrawingSurface,
+                          public WindowServices,
+                          public FireSound,
+                          public EchoSink {
 public:
     RecordingPlatform(double W, double H, double CW, double CH) : W_(W), H_(H), CW_(CW), CH_(CH) {}
 
@@ -49,8 +52,12 @@ public:
     void PaintSprite(Sprite picture, float x, float y) override {
         add({.kind = Call::Kind::sprite, .x1 = x, .y1 = y, .sprite = picture});
     }
-    void ErasePatch(float x, float y) override { add({.kind = Call::Kind::patch, .x1 = x, .y1 = y}); }
-    void MovePatch(float x, float y) override { add({.kind = Call::Kind::movePatch, .x1 = x, .y1 = y}); }
+    void ErasePatch(float x, float y) override {
+        add({.kind = Call::Kind::patch, .x1 = x, .y1 = y});
+    }
+    void MovePatch(float x, float y) override {
+        add({.kind = Call::Kind::movePatch, .x1 = x, .y1 = y});
+    }
 
     void startTimer() override { add({.kind = Call::Kind::timerStart}); }
     void stopTimer() override { add({.kind = Call::Kind::timerStop}); }
@@ -61,6 +68,13 @@ public:
     double H() const override { return H_; }
     double CW() const override { return CW_; }
     double CH() const override { return CH_; }
+    // The window was resized: every size read from now on is the new one.
+    void setSize(double W, double H, double CW, double CH) {
+        W_ = W;
+        H_ = H;
+        CW_ = CW;
+        CH_ = CH;
+    }
 
     void play() override { add({.kind = Call::Kind::sound}); }
     void echo(const std::string& upperItem) override { echoes.push_back(upperItem); }
@@ -76,7 +90,8 @@ public:
 
 private:
     void add(const Call& c) {
-        if (recordCalls) calls.push_back(c);
+        if (recordCalls)
+            calls.push_back(c);
     }
     double W_, H_, CW_, CH_;
 };

@@ -167,8 +167,9 @@ std::string colourText(Colour c) {
     return buf;
 }
 
-void appendTraceLine(std::string& out, int tick, const GameState& s, std::int16_t scriptDelay,
-                     const std::vector<std::string>& echoes, const std::vector<Call>* calls) {
+void appendTraceLine(std::string& out, std::int64_t tick, const GameState& s,
+                     std::int16_t scriptDelay, const std::vector<std::string>& echoes,
+                     const std::vector<Call>* calls) {
     out += "{\"tick\":";
     appendInt(out, tick);
     key(out, "shipX"), appendNumber(out, s.ShipX);

@@ -18,7 +18,8 @@ std::string colourText(Colour c);
 
 // Appends the line for tick `tick`, without its line end: the game's state and the script's
 // wait. `calls` may be null.
-void appendTraceLine(std::string& out, int tick, const GameState& s, std::int16_t scriptDelay,
-                     const std::vector<std::string>& echoes, const std::vector<Call>* calls);
+void appendTraceLine(std::string& out, std::int64_t tick, const GameState& s,
+                     std::int16_t scriptDelay, const std::vector<std::string>& echoes,
+                     const std::vector<Call>* calls);
 
 }  // namespace shmup

@@ -1,36 +1,39 @@
 #include "trace_runner.h"
 
-#include <charconv>
-#include <fstream>
-#include <istream>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
-#include <sstream>
 
 #include "game.h"
 #include "recording.h"
+#include "replay_random.h"
 #include "script_file.h"
 #include "script_player.h"
 #include "trace_json.h"
 
 namespace shmup {
 
-namespace {
+const char* const kTraceUsage =
+    "usage: shmup-trace --outer W H --client CW CH --ticks N\n"
+    "                   [--seed S] [--script FILE] [--keys FILE] [--calls]\n"
+    "Runs the game and its script without a window and prints the whole game state after\n"
+    "every tick as one line of JSON.\n"
+    "\n"
+    "  --outer W H     outer size of the main window, twips (1 to 1000000)\n"
+    "  --client CW CH  size of its drawing area, twips (1 to 1000000)\n"
+    "  --ticks N       ticks to run after the first level is laid out\n"
+    "  --seed S        start state of the generator (default 327680)\n"
+    "  --script FILE   the command script (default: an empty one)\n"
+    "  --keys FILE     events, one a line: \"T KEYCODE\" (a key press before tick T),\n"
+    "                  \"T size W H CW CH\" (a resize before tick T), \"T reseed S\"\n"
+    "                  (the seed for a reseed from the clock during tick T)\n"
+    "  --calls         add each tick's drawing and window calls to its line\n"
+    "  --help          print this and exit\n"
+    "  --version       print the version and exit\n";
 
-constexpr long long kMaxTraceSize = 1000000;  // twips: a screen of 66,666 pixels
-
-template <class T>
-T wholeNumber(const std::string& text, const std::string& what) {
-    T value{};
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    auto r = std::from_chars(first, last, value);
-    if (text.empty() || r.ec != std::errc{} || r.ptr != last) {
-        throw UsageError(what + " must be a whole number, not \"" + text + "\"");
-    }
-    return value;
+void reportError(std::ostream& err, const std::string& message) {
+    err << "shmup-trace: " << printable(message) << '\n';
 }
-
-}  // namespace
 
 TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
     TraceOptions o;
@@ -43,19 +46,24 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
         return args[++i];
     };
     auto size = [&](const std::string& option, const char* name) {
-        const auto v = wholeNumber<long long>(value(option), option + " " + name);
-        if (v <= 0)
-            throw UsageError(option + " " + name + " must be more than 0");
-        // Far beyond any screen, and small enough that every coordinate fits its field.
-        if (v > kMaxTraceSize) {
-            throw UsageError(option + " " + name + " must be at most " +
-                             std::to_string(kMaxTraceSize));
-        }
-        return static_cast<double>(v);
+        return static_cast<double>(traceSize(value(option), option + " " + name));
+    };
+    // An empty name is no file at all, which would quietly run without one.
+    auto path = [&](const std::string& option) {
+        const std::string& p = value(option);
+        if (p.empty())
+            throw UsageError(option + " needs a file name, not an empty one");
+        return p;
     };
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--outer") {
+        if (a == "--help") {
+            o.action = TraceOptions::Action::help;
+            return o;
+        } else if (a == "--version") {
+            o.action = TraceOptions::Action::version;
+            return o;
+        } else if (a == "--outer") {
             o.W = size(a, "W");
             o.H = size(a, "H");
             haveOuter = true;
@@ -71,13 +79,13 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
         } else if (a == "--seed") {
             o.seed = wholeNumber<std::int64_t>(value(a), a);
         } else if (a == "--script") {
-            o.scriptPath = value(a);
+            o.scriptPath = path(a);
         } else if (a == "--keys") {
-            o.keysPath = value(a);
+            o.keysPath = path(a);
         } else if (a == "--calls") {
             o.calls = true;
         } else {
-            throw UsageError("unknown option \"" + a + "\"");
+            throw UsageError("unknown option \"" + a + "\" (see shmup-trace --help)");
         }
     }
     if (!haveOuter)
@@ -89,59 +97,33 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
     return o;
 }
 
-KeyPresses parseKeyFile(std::istream& in) {
-    KeyPresses keys;
-    std::string line;
-    for (long long lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string tickText, keyText, extra;
-        fields >> tickText >> keyText;
-        const std::string where = "key file line " + std::to_string(lineNo);
-        if (keyText.empty() || (fields >> extra)) {
-            throw UsageError(where + ": expected \"TICK KEYCODE\"");
-        }
-        const auto tick = wholeNumber<long long>(tickText, where + ": the tick");
-        const auto code =
-            wholeNumber<std::int16_t>(keyText, where + ": the key code (-32768 to 32767)");
-        if (tick < 1)
-            throw UsageError(where + ": the tick must be 1 or more");
-        keys[tick].push_back(code);
-    }
-    if (in.bad())
-        throw UsageError("the key file cannot be read");
-    return keys;
+int reportWriteFailure(std::ostream& err) {
+    const int error = errno;
+    reportError(err, std::string("cannot write the output: ") +
+                         (error != 0 ? std::strerror(error) : "the write failed"));
+    return 1;
 }
 
 int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
-    KeyPresses keys;
+    TraceEvents events;
     if (o.keysPath) {
-        std::ifstream keyFile(*o.keysPath);
-        if (!keyFile) {
-            err << "shmup-trace: cannot read the key file \"" << *o.keysPath << "\"\n";
-            return 2;
-        }
         try {
-            keys = parseKeyFile(keyFile);
+            events = readKeyFile(*o.keysPath, o.ticks);
         } catch (const UsageError& e) {
-            err << "shmup-trace: " << *o.keysPath << ": " << e.what() << '\n';
+            reportError(err, e.what());
             return 2;
         }
     }
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);
     platform.recordCalls = o.calls;
-    Lcg24 random(o.seed);
+    ReplayRandom random(o.seed, events);
     Game game(platform, platform, random, platform);
     ScriptFile script = o.scriptPath ? ScriptFile(*o.scriptPath) : ScriptFile();
     try {
         script.open();
     } catch (const ScriptFileError& e) {
-        err << "shmup-trace: " << e.what() << '\n';
+        reportError(err, e.what());
         return 2;
     }
     ScriptPlayer player(
@@ -149,32 +131,46 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
     game.setScriptStep(&player);
 
     std::string line;
+    // Whether the line went out: once a write fails, the rest of the trace is not computed.
     auto print = [&](long long tick) {
         line.clear();
-        appendTraceLine(line, static_cast<int>(tick), game.state(), player.ScriptDelay(),
-                        platform.echoes, o.calls ? &platform.calls : nullptr);
+        appendTraceLine(line, tick, game.state(), player.ScriptDelay(), platform.echoes,
+                        o.calls ? &platform.calls : nullptr);
         line += '\n';
+        errno = 0;
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         platform.clearLog();
+        return static_cast<bool>(out);
+    };
+    auto apply = [&](const Event& e) {
+        if (const auto* press = std::get_if<KeyPress>(&e)) {
+            game.Form_KeyDown(press->code);
+        } else if (const auto* size = std::get_if<Resize>(&e)) {
+            platform.setSize(size->W, size->H, size->CW, size->CH);
+            game.Form_Resize();
+        }
     };
 
     try {
+        random.setTick(0);
         game.Form_Activate();
-        print(0);
+        if (!print(0))
+            return reportWriteFailure(err);
         for (long long t = 1; t <= o.ticks; ++t) {
-            if (auto it = keys.find(t); it != keys.end()) {
-                for (std::int16_t code : it->second) game.Form_KeyDown(code);
-            }
+            random.setTick(t);
+            events.forEachStep(t, apply);
             game.Timer1_Timer();
-            print(t);
+            if (!print(t))
+                return reportWriteFailure(err);
         }
     } catch (const ScriptFileError& e) {
         out.flush();
-        err << "shmup-trace: " << e.what() << '\n';
+        reportError(err, e.what());
         return 1;
     }
+    errno = 0;
     out.flush();
-    return out ? 0 : 1;
+    return out ? 0 : reportWriteFailure(err);
 }
 
 }  // namespace shmup

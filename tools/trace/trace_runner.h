@@ -4,17 +4,20 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+#include "key_file.h"
 #include "random.h"
 
 namespace shmup {
 
 struct TraceOptions {
+    // What the command line asks for: a trace, or only the usage or the version.
+    enum class Action { trace, help, version };
+    Action action = Action::trace;
     double W = 0, H = 0, CW = 0, CH = 0;
     long long ticks = 0;
     std::int64_t seed = Lcg24::kDefaultSeed;
@@ -23,17 +26,17 @@ struct TraceOptions {
     bool calls = false;
 };
 
-// A bad command line or key file; the message names the problem.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 TraceOptions parseTraceArguments(const std::vector<std::string>& args);
 
-// Key presses by tick, each tick's in file order.
-using KeyPresses = std::map<long long, std::vector<std::int16_t>>;
-KeyPresses parseKeyFile(std::istream& in);
+// What --help prints.
+extern const char* const kTraceUsage;
+
+// Writes "shmup-trace: " and the message, made printable, as one line.
+void reportError(std::ostream& err, const std::string& message);
+
+// Reports that writing the output failed, with the reason in errno (cleared before the
+// write), and returns the exit status for it.
+int reportWriteFailure(std::ostream& err);
 
 // Runs the whole trace, writing one line per tick to `out`. Returns the exit status.
 int runTrace(const TraceOptions& options, std::ostream& out, std::ostream& err);

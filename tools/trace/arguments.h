@@ -1,0 +1,63 @@
+#pragma once
+// Whole numbers and window sizes as the trace runner reads them, on its command line and
+// in its key file alike.
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace shmup {
+
+// A bad command line or key file; the message names the problem.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text with its control bytes written as \xNN, so that a message cannot move the
+// cursor, ring or recolour the terminal it is printed on, nor be cut short by a NUL.
+inline std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+template <class T>
+T wholeNumber(const std::string& text, const std::string& what) {
+    T value{};
+    const char* last = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), last, value);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == last) {
+        throw UsageError(what + " is out of range: \"" + printable(text) + "\"");
+    }
+    if (text.empty() || r.ec != std::errc{} || r.ptr != last) {
+        throw UsageError(what + " must be a whole number, not \"" + printable(text) + "\"");
+    }
+    return value;
+}
+
+// Far beyond any screen (66,666 pixels), and small enough that every coordinate fits its field.
+inline constexpr long long kMaxTraceSize = 1000000;
+
+// A window size in twips: 1 to kMaxTraceSize.
+inline long long traceSize(const std::string& text, const std::string& what) {
+    const auto v = wholeNumber<long long>(text, what);
+    if (v <= 0)
+        throw UsageError(what + " must be more than 0");
+    if (v > kMaxTraceSize)
+        throw UsageError(what + " must be at most " + std::to_string(kMaxTraceSize));
+    return v;
+}
+
+}  // namespace shmup

@@ -1,0 +1,90 @@
+#pragma once
+// The trace runner's event file: key presses, window resizes and seeds for the clock's
+// reseeds, each at its tick.
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "arguments.h"
+
+namespace shmup {
+
+struct KeyPress {
+    std::int16_t code = 0;
+    bool operator==(const KeyPress&) const = default;
+};
+struct Resize {
+    std::int32_t W = 0, H = 0, CW = 0, CH = 0;
+    bool operator==(const Resize&) const = default;
+};
+struct Reseed {
+    std::int64_t seed = 0;
+    bool operator==(const Reseed&) const = default;
+};
+
+using Event = std::variant<KeyPress, Resize, Reseed>;
+
+struct TraceEvent {
+    long long tick = 0;
+    Event what;
+    bool operator==(const TraceEvent&) const = default;
+};
+
+// The events of a run, kept small: a key press, the event a recording is made of, takes
+// four bytes, so even a file of nothing but presses costs little more than its size.
+class TraceEvents {
+public:
+    struct Seed {
+        long long tick;
+        std::int64_t seed;
+    };
+
+    // Events of one tick must be added in file order.
+    void add(const TraceEvent& e);
+
+    // Calls f(const Event&) for each key press and resize of `tick`, in file order.
+    template <class F>
+    void forEachStep(long long tick, F f) const {
+        const auto it = steps_.find(tick);
+        if (it == steps_.end())
+            return;
+        for (const std::int32_t v : it->second) {
+            if (v >= kResize) {
+                f(Event{sizes_[static_cast<std::size_t>(v - kResize)]});
+            } else {
+                f(Event{KeyPress{static_cast<std::int16_t>(v)}});
+            }
+        }
+    }
+    // The seeds by tick, each tick's in file order.
+    std::vector<Seed> seeds() const;
+    // Every event by tick: a tick's presses and resizes in file order, then its seeds.
+    std::vector<TraceEvent> list() const;
+
+private:
+    // A step is a key code, or kResize plus the resize's index in sizes_.
+    static constexpr std::int32_t kResize = 1 << 16;
+    std::map<long long, std::vector<std::int32_t>> steps_;
+    std::vector<Resize> sizes_;
+    std::vector<Seed> seeds_;  // in file order
+};
+
+// A line other than a comment is at most this long; no event needs a tenth of it.
+inline constexpr std::size_t kMaxKeyLine = 1024;
+
+// Reads events through the stream's buffer, keeping those up to `lastTick`: the events
+// past the end of the run are checked but not kept, so a long recording replayed in part
+// costs no more than its part. A bad line
+// throws UsageError naming its number and the problem.
+TraceEvents parseKeyFile(std::istream& in, long long lastTick);
+
+// Opens and reads the file at `path`. Anything but a regular file is refused, so that a
+// pipe or a device can neither block the run nor feed it without end; every failure throws
+// UsageError with the reason.
+TraceEvents readKeyFile(const std::string& path, long long lastTick);
+
+}  // namespace shmup
