@@ -17,11 +17,6 @@ int rowOfFlag(int flag) {
     return 4;
 }
 
-int flagOf(int row, int k) {
-    static constexpr int kFirst[] = {0, kRowBFlag, kRowCFlag, kRowDFlag, kRowEFlag};
-    return kFirst[row] + k;
-}
-
 double GameState::invaderX(int flag) const {
     return withInvader(*this, flag, [](const auto& X, const auto&) -> double { return X; });
 }
@@ -38,21 +33,6 @@ void GameState::setInvaderX(int flag, double x) {
 void GameState::setInvaderY(int flag, double y) {
     withInvader(*this, flag,
                 [y](auto&, auto& Y) { Y = storeAs<std::remove_reference_t<decltype(Y)>>(y); });
-}
-
-RowDirection& GameState::rowDirection(int row) {
-    switch (row) {
-        case 0:
-            return A.direction;
-        case 1:
-            return B.direction;
-        case 2:
-            return C.direction;
-        case 3:
-            return D.direction;
-        default:
-            return E.direction;
-    }
 }
 
 }  // namespace shmup

@@ -79,13 +79,10 @@ struct GameState {
     double invaderY(int flag) const;
     void setInvaderX(int flag, double x);
     void setInvaderY(int flag, double y);
-    RowDirection& rowDirection(int row);  // row 0 (A) to 4 (E)
 };
 
-// The row an invader belongs to, by hit flag: 0 for row A up to 4 for row E; and the flag
-// of its invader k.
+// The row an invader belongs to, by hit flag: 0 for row A up to 4 for row E.
 int rowOfFlag(int flag);
-int flagOf(int row, int k);
 
 // Calls f(X, Y) with the fields of the invader with hit flag `flag`, 1 to 15, whatever
 // their row's types; f's result is returned.

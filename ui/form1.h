@@ -48,7 +48,6 @@ public:
 
     Game& game() { return game_; }
     StatusPanel& picStatus() { return *picStatus_; }
-    PlayfieldView& drawingArea() { return *view_; }
     Form2& form2() { return form2_; }
 
     // Window services for the game.

@@ -118,7 +118,7 @@ TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
     form.show();
     form.centrePanel();
     const double CW = form.CW();
-    EXPECT_EQ(CW, form.drawingArea().width() * 15.0);
+    EXPECT_EQ(CW, form.findChild<PlayfieldView*>()->width() * 15.0);
     EXPECT_EQ(form.picStatus().x(), static_cast<int>(std::floor((CW / 2 - 9495.0 / 2) / 15 + 0.5)));
     EXPECT_LT(form.picStatus().x(), 0);
     EXPECT_EQ(form.picStatus().y(), 0);
@@ -128,7 +128,7 @@ TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
 // Before the game has started a level, the panel keeps to the middle of the drawing area as
 // it is sized: the first picture already shows it where the game will put it.
 TEST_F(Form1Test, PanelIsCentredBeforeTheGameStarts) {
-    QWidget& area = form.drawingArea();
+    QWidget& area = *form.findChild<PlayfieldView*>();
     for (int width : {1920, 1000, 400}) {
         const QSize old = area.size();
         area.resize(width, 600);

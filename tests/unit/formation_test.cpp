@@ -65,7 +65,7 @@ TEST_P(Formation, MovesTurnsAndDropsTheRow) {
     g.started();
     GameState& s = g.s();
     g.removeAllBut({});
-    s.rowDirection(c.row) = c.direction;
+    rowDirection(s, c.row) = c.direction;
     const int n = static_cast<int>(c.X.size());
     for (int k = 1; k <= n; ++k) {
         s.setInvaderX(flagOf(c.row, k), c.X[static_cast<std::size_t>(k - 1)]);
@@ -83,7 +83,7 @@ TEST_P(Formation, MovesTurnsAndDropsTheRow) {
         EXPECT_EQ(s.invaderX(flagOf(c.row, k)), c.expectedX[i]) << "X of invader " << k;
         EXPECT_EQ(s.invaderY(flagOf(c.row, k)), 3000 + c.drops[i]) << "Y of invader " << k;
     }
-    EXPECT_EQ(s.rowDirection(c.row), c.expectedDirection);
+    EXPECT_EQ(rowDirection(s, c.row), c.expectedDirection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Formation, ::testing::ValuesIn(kRows),

@@ -68,6 +68,17 @@ public:
     Game game;
 };
 
+// The hit flag of invader k of row 0 (A) to 4 (E), and a row's direction.
+inline int flagOf(int row, int k) {
+    static constexpr int kFirst[] = {0, kRowBFlag, kRowCFlag, kRowDFlag, kRowEFlag};
+    return kFirst[row] + k;
+}
+inline RowDirection& rowDirection(GameState& s, int row) {
+    RowDirection* const rows[] = {&s.A.direction, &s.B.direction, &s.C.direction, &s.D.direction,
+                                  &s.E.direction};
+    return *rows[row];
+}
+
 inline Call sprite(Sprite s, float x, float y) {
     return {.kind = Call::Kind::sprite, .x1 = x, .y1 = y, .sprite = s};
 }
