@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -129,16 +130,25 @@ void TraceEvents::add(const TraceEvent& e) {
         seeds_.push_back({e.tick, r->seed});
         return;
     }
+    // Far more than any file a run could be given; each resize's index must fit its step.
+    if (steps_.size() >= static_cast<std::size_t>(INT32_MAX - kResize))
+        throw UsageError("more events than the runner can hold");
     std::int32_t step = 0;
     if (const auto* size = std::get_if<Resize>(&e.what)) {
-        if (sizes_.size() >= static_cast<std::size_t>(INT32_MAX - kResize))
-            throw UsageError("more resizes than the runner can hold");
         step = kResize + static_cast<std::int32_t>(sizes_.size());
         sizes_.push_back(*size);
     } else {
         step = std::get<KeyPress>(e.what).code;
     }
-    steps_[e.tick].push_back(step);
+    if (runs_.empty() || runs_.back().tick != e.tick)
+        runs_.push_back({e.tick, static_cast<std::uint32_t>(steps_.size()), 0});
+    ++runs_.back().count;
+    steps_.push_back(step);
+}
+
+void TraceEvents::orderByTick() {
+    std::stable_sort(runs_.begin(), runs_.end(),
+                     [](const Run& a, const Run& b) { return a.tick < b.tick; });
 }
 
 std::vector<TraceEvents::Seed> TraceEvents::seeds() const {
@@ -156,8 +166,10 @@ std::vector<TraceEvent> TraceEvents::list() const {
         for (; seed != byTick.end() && seed->tick <= tick; ++seed)
             all.push_back({seed->tick, Reseed{seed->seed}});
     };
-    for (const auto& entry : steps_) {
-        const long long tick = entry.first;
+    for (auto run = runs_.begin(); run != runs_.end(); ++run) {
+        if (run != runs_.begin() && run[-1].tick == run->tick)
+            continue;  // forEachStep gave every run of this tick
+        const long long tick = run->tick;
         addSeedsUpTo(tick - 1);
         forEachStep(tick, [&](const Event& e) { all.push_back({tick, e}); });
         addSeedsUpTo(tick);
@@ -187,6 +199,7 @@ TraceEvents parseKeyFile(std::istream& in, long long lastTick) {
         if (e.tick <= lastTick)
             events.add(e);
     }
+    events.orderByTick();
     return events;
 }
 

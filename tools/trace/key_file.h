@@ -2,9 +2,9 @@
 // The trace runner's event file: key presses, window resizes and seeds for the clock's
 // reseeds, each at its tick.
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -34,8 +34,11 @@ struct TraceEvent {
     bool operator==(const TraceEvent&) const = default;
 };
 
+class TraceEvents;
+TraceEvents parseKeyFile(std::istream& in, long long lastTick);
+
 // The events of a run, kept small: a key press, the event a recording is made of, takes
-// four bytes, so even a file of nothing but presses costs little more than its size.
+// four bytes, and each run of lines at the same tick sixteen more.
 class TraceEvents {
 public:
     struct Seed {
@@ -43,20 +46,19 @@ public:
         std::int64_t seed;
     };
 
-    // Events of one tick must be added in file order.
-    void add(const TraceEvent& e);
-
     // Calls f(const Event&) for each key press and resize of `tick`, in file order.
     template <class F>
     void forEachStep(long long tick, F f) const {
-        const auto it = steps_.find(tick);
-        if (it == steps_.end())
-            return;
-        for (const std::int32_t v : it->second) {
-            if (v >= kResize) {
-                f(Event{sizes_[static_cast<std::size_t>(v - kResize)]});
-            } else {
-                f(Event{KeyPress{static_cast<std::int16_t>(v)}});
+        auto run = std::lower_bound(runs_.begin(), runs_.end(), tick,
+                                    [](const Run& r, long long t) { return r.tick < t; });
+        for (; run != runs_.end() && run->tick == tick; ++run) {
+            for (std::uint32_t i = run->first; i < run->first + run->count; ++i) {
+                const std::int32_t v = steps_[i];
+                if (v >= kResize) {
+                    f(Event{sizes_[static_cast<std::size_t>(v - kResize)]});
+                } else {
+                    f(Event{KeyPress{static_cast<std::int16_t>(v)}});
+                }
             }
         }
     }
@@ -66,9 +68,20 @@ public:
     std::vector<TraceEvent> list() const;
 
 private:
+    friend TraceEvents parseKeyFile(std::istream& in, long long lastTick);
+    // Added in file order, then put in tick order once the file is read.
+    void add(const TraceEvent& e);
+    void orderByTick();
+
+    // Lines in a row at one tick, as steps_[first] onwards.
+    struct Run {
+        long long tick;
+        std::uint32_t first, count;
+    };
     // A step is a key code, or kResize plus the resize's index in sizes_.
     static constexpr std::int32_t kResize = 1 << 16;
-    std::map<long long, std::vector<std::int32_t>> steps_;
+    std::vector<Run> runs_;
+    std::vector<std::int32_t> steps_;
     std::vector<Resize> sizes_;
     std::vector<Seed> seeds_;  // in file order
 };
