@@ -199,6 +199,11 @@ std::optional<std::string> ItemReader::next() {
     return std::nullopt;
 }
 
+std::size_t utf8CharacterAt(const std::string& bytes, std::size_t i) {
+    const std::size_t start = i;
+    return decodeAt(bytes, i) < 0 ? 0 : i - start;
+}
+
 bool isUtf8(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         if (decodeAt(bytes, i) < 0)

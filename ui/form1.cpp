@@ -165,7 +165,7 @@ void Form1::Timer1_Timer() {
     try {
         game_.Timer1_Timer();
     } catch (const std::exception& e) {
-        fail(QString::fromLocal8Bit(e.what()));
+        fail(textOfBytes(e.what()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "exit_signals.h"
 #include "program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +20,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    shmup::catchExitSignals();
     int status = 0;
     {
         QApplication app(argc, argv);

@@ -1,27 +1,30 @@
 #include "program.h"
 
 #include <QApplication>
-#include <QDir>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
 
+#include "exit_signals.h"
 #include "failure_report.h"
 #include "modplug.h"
+#include "program_folder.h"
+#include "screen_wait.h"
 #include "status_panel.h"
 
 namespace shmup {
 
 namespace {
 
-// File names are handed on in the system's 8-bit encoding.
-std::string ansi(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
+// How long start-up waits for a screen to come on before it gives up.
+constexpr std::chrono::seconds kScreenWait{30};
 
 }  // namespace
 
-Program::Program(const QString& folder)
-    : folder_(folder),
-      sound_(ansi(folder_ + QStringLiteral("/fire.wav"))),
-      script_(ansi(folder_ + QStringLiteral("/demo.dat"))),
+Program::Program(std::filesystem::path folder)
+    : folder_(std::move(folder)),
+      sound_((folder_ / "fire.wav").string()),
+      script_((folder_ / "demo.dat").string()),
       form_(random_, sound_),
       echo_(*form_.picStatus().txtCommandKeywords),
       player_(
@@ -37,8 +40,9 @@ Program::~Program() {
 void Program::Form_Load() {
     // The program's own files are always opened by their full names; the working folder
     // is set for anything else that looks for them there.
-    QDir::setCurrent(folder_);
-    const std::string moduleName = ansi(folder_ + QStringLiteral("/Moonlite.mod"));
+    std::error_code ignored;
+    std::filesystem::current_path(folder_, ignored);
+    const std::string moduleName = (folder_ / "Moonlite.mod").string();
     MusicHandle = ModPlug_CreateEx("loop|true");
     // Asking for Form2's handle creates it, hidden.
     ModPlug_SetWindow(MusicHandle, static_cast<std::uintptr_t>(form_.form2().winId()));
@@ -57,13 +61,35 @@ void Program::release() {
 }
 
 int runProgram() {
-    Program program(QCoreApplication::applicationDirPath());
+    // A signal runs the exit routine of whatever has started, and ends every event loop.
+    Program* started = nullptr;
+    bool signalled = false;
+    QObject signalOwner;
+    onExitSignal(&signalOwner, [&] {
+        signalled = true;
+        if (started)
+            started->form().cmdExit_Click();
+        QCoreApplication::exit(0);
+    });
+    if (!hasScreen()) {
+        std::fprintf(stderr, "shmup-demo: no screen is on; waiting up to %lld s for one\n",
+                     static_cast<long long>(kScreenWait.count()));
+        if (!waitForScreen(kScreenWait)) {
+            if (signalled)
+                return 0;
+            reportFailure(
+                QStringLiteral("The demo cannot start: there is no screen to show it on"));
+            return 1;
+        }
+    }
+
+    Program program(programFolder());
+    started = &program;
     try {
         program.Form_Load();
     } catch (const ScriptFileError& e) {
         program.release();
-        reportFailure(
-            QStringLiteral("The demo cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
+        reportFailure(QStringLiteral("The demo cannot start: %1").arg(textOfBytes(e.what())));
         return 1;
     }
     // However the event loop is ended, the music is released before the program goes.

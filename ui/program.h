@@ -2,8 +2,8 @@
 // The program's root: makes the generator, the script and its player, the echo, the sound
 // and the music, hands them to the window, runs start-up and reports what stops it.
 
-#include <QString>
 #include <cstdint>
+#include <filesystem>
 
 #include "clock_random.h"
 #include "command_echo.h"
@@ -17,7 +17,7 @@ namespace shmup {
 class Program {
 public:
     // The program's data files live in `folder`.
-    explicit Program(const QString& folder);
+    explicit Program(std::filesystem::path folder);
     ~Program();
 
     // Start-up, before the window shows: working folder, music, script. Throws
@@ -30,7 +30,7 @@ public:
     Form1& form() { return form_; }
 
 private:
-    QString folder_;
+    std::filesystem::path folder_;
     ClockRandom random_;
     ProgramFireSound sound_;
     std::int32_t MusicHandle = 0;
@@ -40,7 +40,8 @@ private:
     ScriptPlayer player_;
 };
 
-// The whole program: start-up, the window, the event loop. Returns the exit status.
+// The whole program: start-up once there is a screen, the window, the event loop, and the
+// exit routine on SIGTERM or SIGINT too. Returns the exit status.
 int runProgram();
 
 }  // namespace shmup

@@ -75,7 +75,7 @@ TEST_F(ScriptEchoTest, MarkupAndEntitiesAreShownAsWritten) {
     std::string script;
     for (const std::string& item : items) script += item + "\n";
     writeScript(script);
-    Program program(folder.path());
+    Program program(QFile::encodeName(folder.path()).toStdString());
     const QString wanted = echoOf(items);
     const QString shown = echoAfterTicks(program, wanted);
     EXPECT_TRUE(shown.startsWith(wanted)) << shown.toStdString();
@@ -100,7 +100,7 @@ TEST_F(ScriptEchoTest, BytesThatAreNoTextAreShownItemByItem) {
     while (!reader.atEnd()) items.push_back(reader.next().value());
     ASSERT_GT(items.size(), 20u);
 
-    Program program(folder.path());
+    Program program(QFile::encodeName(folder.path()).toStdString());
     const QString wanted = echoOf(items);
     const QString shown = echoAfterTicks(program, wanted);
     ASSERT_TRUE(shown.startsWith(wanted)) << "shown: " << shown.left(200).toStdString();
