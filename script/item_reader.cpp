@@ -96,11 +96,34 @@ void dropPartialCharacter(std::string& s) {
 
 }  // namespace
 
+// Straight from the stream's buffer: a step may take 64 KiB a byte at a time, and the
+// stream's own get() costs several times as much per byte. The stream's state is kept as
+// its get() would keep it.
 int ItemReader::get() {
-    return in_.get();
+    return fromBuffer([](std::streambuf& b) { return b.sbumpc(); });
 }
 int ItemReader::peek() {
-    return in_.peek();
+    return fromBuffer([](std::streambuf& b) { return b.sgetc(); });
+}
+
+template <typename Read>
+int ItemReader::fromBuffer(Read read) {
+    constexpr int kEof = std::char_traits<char>::eof();
+    std::streambuf* buffer = in_.rdbuf();
+    if (buffer == nullptr || !in_.good()) {
+        in_.setstate(std::ios::eofbit);
+        return kEof;
+    }
+    try {
+        const int c = read(*buffer);
+        if (c == kEof)
+            in_.setstate(std::ios::eofbit);
+        return c;
+    } catch (...) {
+        // A file that cannot be read any further, as the stream itself reports it.
+        in_.setstate(std::ios::badbit);
+        return kEof;
+    }
 }
 
 // Runs once, before the first byte is read for an item.

@@ -42,6 +42,8 @@ private:
 
     int get();
     int peek();
+    template <typename Read>
+    int fromBuffer(Read read);
     void skipByteOrderMark();
     void keep(int c);
     std::string finish(int delimiter);
