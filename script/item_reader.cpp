@@ -179,25 +179,22 @@ std::optional<std::string> ItemReader::next() {
     constexpr int kEof = std::char_traits<char>::eof();
     skipByteOrderMark();
     for (std::size_t budget = kMaxStepBytes; budget > 0; --budget) {
-        if (part_ == Part::None || part_ == Part::Blanks) {
-            if (isBlank(peek())) {
-                get();
-                part_ = Part::Blanks;
-                continue;
-            }
-            const int c = get();
-            if (c == '"') {
-                part_ = Part::Quoted;
-                continue;
-            }
-            part_ = Part::Plain;
-            if (c == kEof || isDelimiter(c))
-                return finish(c);
-            keep(c);
+        const bool beforeItem = part_ == Part::None || part_ == Part::Blanks;
+        if (beforeItem && isBlank(peek())) {
+            get();
+            part_ = Part::Blanks;
             continue;
         }
         const int c = get();
         switch (part_) {
+            case Part::None:
+            case Part::Blanks:
+                if (c == '"') {
+                    part_ = Part::Quoted;
+                    break;
+                }
+                part_ = Part::Plain;
+                [[fallthrough]];
             case Part::Plain:
                 if (c == kEof || isDelimiter(c))
                     return finish(c);
@@ -212,7 +209,7 @@ std::optional<std::string> ItemReader::next() {
                     keep(c);
                 }
                 break;
-            default:
+            case Part::AfterQuote:
                 // Whatever follows the closing quote belongs to no item.
                 if (c == kEof || isDelimiter(c))
                     return finish(c);
