@@ -2,6 +2,7 @@
 no screen on either shows the window once a screen comes on or ends with a message; the
 program never runs unseen where nothing can close it."""
 
+import re
 import signal
 import time
 import unittest
@@ -16,8 +17,10 @@ SCRIPT = "left,fire,right,fire\n"
 
 
 def reported(demo):
-    """What the program wrote on standard error, but for a tick-probe build's figures."""
-    return [line for line in demo.stderr().splitlines() if not line.startswith("tick probe:")]
+    """What the program wrote on standard error, but for what a test build adds of its own:
+    a tick-probe build's figures, a sanitizer build's list of the suppressions it used."""
+    text = re.sub(r"-+\nSuppressions used:\n.*?\n-+\n", "", demo.stderr(), flags=re.S)
+    return [line for line in text.splitlines() if line and not line.startswith("tick probe:")]
 
 
 class Signals(unittest.TestCase):
