@@ -13,7 +13,7 @@ long=1
 "$top/scripts/install-deps.sh" demo test
 # Optimised as CI builds, with symbols for a profiler.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHMUP_WERROR=ON
-cmake --build "$build" --target tick_bench canvas_tick_bench shmup-demo shmup-bench-baseline
+cmake --build "$build" --target tick_bench canvas_tick_bench script_step_bench shmup-demo shmup-bench-baseline
 cmake -S "$top" -B "$probe" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHMUP_WERROR=ON \
     -DSHMUP_TICK_PROBE=ON
 cmake --build "$probe" --target shmup-demo
@@ -31,8 +31,14 @@ QT_QPA_PLATFORM=offscreen "$build/bin/canvas_tick_bench" "${reps[@]}" \
 echo
 python3 -B "$top/bench/measure.py" ticks "$build/canvas_tick_bench.json" "$build/tick_bench.json"
 echo
+echo "== One script step that reads as much as a step may"
+"$build/bin/script_step_bench" "${reps[@]}" --benchmark_out="$build/script_step_bench.json"
+echo
 echo "== The whole program beside the baseline"
 "$top/bench/run.sh" --program "$build/bin/shmup-demo" --probe-program "$probe/bin/shmup-demo"
+echo
+echo "== Scripts no editor would write"
+SHMUP_DEMO="$probe/bin/shmup-demo" python3 -B "$top/bench/hostile_scripts.py"
 if [ "$long" = 1 ]; then
     echo
     echo "== Ten minutes of play"

@@ -6,15 +6,23 @@ namespace shmup {
 
 namespace {
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isDelimiter(int c) { return c == ',' || c == '\r' || c == '\n'; }
+bool isBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+bool isDelimiter(int c) {
+    return c == ',' || c == '\r' || c == '\n';
+}
 
 // Length of the UTF-8 sequence a lead byte starts, 0 if it cannot start one.
 int sequenceLength(unsigned char c) {
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return 2;
+    if (c >= 0xE0 && c <= 0xEF)
+        return 3;
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
     return 0;
 }
 
@@ -23,7 +31,8 @@ int sequenceLength(unsigned char c) {
 std::int32_t decodeAt(const std::string& s, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(s[i]);
     const int n = sequenceLength(lead);
-    if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) return -1;
+    if (n == 0 || i + static_cast<std::size_t>(n) > s.size())
+        return -1;
     if (n == 1) {
         ++i;
         return lead;
@@ -31,11 +40,13 @@ std::int32_t decodeAt(const std::string& s, std::size_t& i) {
     std::int32_t cp = lead & (0x7F >> n);
     for (int j = 1; j < n; ++j) {
         const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(j)]);
-        if ((c & 0xC0) != 0x80) return -1;
+        if ((c & 0xC0) != 0x80)
+            return -1;
         cp = (cp << 6) | (c & 0x3F);
     }
     static constexpr std::int32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
     i += static_cast<std::size_t>(n);
     return cp;
 }
@@ -61,7 +72,8 @@ void encode(std::int32_t cp, std::string& out) {
 // Items are kept as UTF-8; bytes that are not are taken as Latin-1, where every byte is a
 // character.
 std::string toUtf8(std::string raw) {
-    if (isUtf8(raw)) return raw;
+    if (isUtf8(raw))
+        return raw;
     std::string out;
     out.reserve(raw.size() * 2);
     for (unsigned char c : raw) encode(c, out);
@@ -75,55 +87,147 @@ void dropPartialCharacter(std::string& s) {
            (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80) {
         --start;
     }
-    if (start == 0) return;
+    if (start == 0)
+        return;
     const int n = sequenceLength(static_cast<unsigned char>(s[start - 1]));
-    if (n > 1 && start - 1 + static_cast<std::size_t>(n) > s.size()) s.resize(start - 1);
+    if (n > 1 && start - 1 + static_cast<std::size_t>(n) > s.size())
+        s.resize(start - 1);
 }
 
 }  // namespace
 
-int ItemReader::get() { return in_.get(); }
-int ItemReader::peek() { return in_.peek(); }
-
-bool ItemReader::atEnd() { return peek() == std::char_traits<char>::eof(); }
-
-// A CR may stand alone or begin a CR LF pair; either way it is one line end.
-void ItemReader::consumeLineEndAfterCr() {
-    if (peek() == '\n') get();
+// Straight from the stream's buffer: a step may take 64 KiB a byte at a time, and the
+// stream's own get() costs several times as much per byte. The stream's state is kept as
+// its get() would keep it.
+int ItemReader::get() {
+    return fromBuffer([](std::streambuf& b) { return b.sbumpc(); });
+}
+int ItemReader::peek() {
+    return fromBuffer([](std::streambuf& b) { return b.sgetc(); });
 }
 
-std::string ItemReader::next() {
+template <typename Read>
+int ItemReader::fromBuffer(Read read) {
     constexpr int kEof = std::char_traits<char>::eof();
-    while (isBlank(peek())) get();
-
-    std::string raw;
-    bool truncated = false;
-    auto keep = [&](int c) {
-        if (raw.size() < kMaxItemBytes) {
-            raw += static_cast<char>(c);
-        } else {
-            truncated = true;
-        }
-    };
-
-    int c = get();
-    if (c == '"') {
-        while ((c = get()) != kEof && c != '"') keep(c);
-        // Whatever follows the closing quote belongs to no item.
-        while (c != kEof && !isDelimiter(c = get())) {
-        }
-    } else {
-        for (; c != kEof && !isDelimiter(c); c = get()) keep(c);
-        while (!raw.empty() && isBlank(static_cast<unsigned char>(raw.back()))) raw.pop_back();
+    std::streambuf* buffer = in_.rdbuf();
+    if (buffer == nullptr || !in_.good()) {
+        in_.setstate(std::ios::eofbit);
+        return kEof;
     }
-    if (c == '\r') consumeLineEndAfterCr();
-    if (truncated) dropPartialCharacter(raw);
-    return toUtf8(std::move(raw));
+    try {
+        const int c = read(*buffer);
+        if (c == kEof)
+            in_.setstate(std::ios::eofbit);
+        return c;
+    } catch (...) {
+        // A file that cannot be read any further, as the stream itself reports it.
+        in_.setstate(std::ios::badbit);
+        return kEof;
+    }
+}
+
+// Runs once, before the first byte is read for an item.
+void ItemReader::skipByteOrderMark() {
+    if (started_)
+        return;
+    started_ = true;
+    static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+    for (const unsigned char m : kMark) {
+        if (peek() != m)
+            break;
+        get();
+        // A partial mark is the start of the first item, as it was.
+        raw_ += static_cast<char>(m);
+    }
+    if (raw_.size() == sizeof kMark) {
+        raw_.clear();
+    } else if (!raw_.empty()) {
+        part_ = Part::Plain;
+    }
+}
+
+bool ItemReader::atEnd() {
+    skipByteOrderMark();
+    return part_ == Part::None && peek() == std::char_traits<char>::eof();
+}
+
+void ItemReader::keep(int c) {
+    if (raw_.size() < kMaxItemBytes) {
+        raw_ += static_cast<char>(c);
+    } else {
+        truncated_ = true;
+    }
+}
+
+std::string ItemReader::finish(int delimiter) {
+    // A CR may stand alone or begin a CR LF pair; either way it is one line end.
+    if (delimiter == '\r' && peek() == '\n')
+        get();
+    if (part_ == Part::Plain) {
+        while (!raw_.empty() && isBlank(static_cast<unsigned char>(raw_.back()))) raw_.pop_back();
+    }
+    if (truncated_)
+        dropPartialCharacter(raw_);
+    part_ = Part::None;
+    truncated_ = false;
+    std::string item = toUtf8(std::move(raw_));
+    raw_.clear();
+    return item;
+}
+
+std::optional<std::string> ItemReader::next() {
+    constexpr int kEof = std::char_traits<char>::eof();
+    skipByteOrderMark();
+    for (std::size_t budget = kMaxStepBytes; budget > 0; --budget) {
+        const bool beforeItem = part_ == Part::None || part_ == Part::Blanks;
+        if (beforeItem && isBlank(peek())) {
+            get();
+            part_ = Part::Blanks;
+            continue;
+        }
+        const int c = get();
+        switch (part_) {
+            case Part::None:
+            case Part::Blanks:
+                if (c == '"') {
+                    part_ = Part::Quoted;
+                    break;
+                }
+                part_ = Part::Plain;
+                [[fallthrough]];
+            case Part::Plain:
+                if (c == kEof || isDelimiter(c))
+                    return finish(c);
+                keep(c);
+                break;
+            case Part::Quoted:
+                if (c == kEof)
+                    return finish(c);
+                if (c == '"') {
+                    part_ = Part::AfterQuote;
+                } else {
+                    keep(c);
+                }
+                break;
+            case Part::AfterQuote:
+                // Whatever follows the closing quote belongs to no item.
+                if (c == kEof || isDelimiter(c))
+                    return finish(c);
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t utf8CharacterAt(const std::string& bytes, std::size_t i) {
+    const std::size_t start = i;
+    return decodeAt(bytes, i) < 0 ? 0 : i - start;
 }
 
 bool isUtf8(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        if (decodeAt(bytes, i) < 0) return false;
+        if (decodeAt(bytes, i) < 0)
+            return false;
     }
     return true;
 }
@@ -138,7 +242,8 @@ std::string upperCase(const std::string& utf8) {
             out += utf8[i++];
             continue;
         }
-        if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) cp -= 0x20;
+        if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7))
+            cp -= 0x20;
         encode(cp, out);
     }
     return out;

@@ -16,10 +16,12 @@ void ScriptFile::open() {
     reader_.reset();
     file_.close();
     file_.clear();
-    if (path_.empty()) return;
+    if (path_.empty())
+        return;
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
-    if (std::filesystem::is_directory(status)) throw ScriptFileError(failure(path_, "it is a folder"));
+    if (std::filesystem::is_directory(status))
+        throw ScriptFileError(failure(path_, "it is a folder"));
     // A pipe or a device could block the program before its window shows, or never end.
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         throw ScriptFileError(failure(path_, "it is not a regular file"));
@@ -28,15 +30,19 @@ void ScriptFile::open() {
     file_.open(path_, std::ios::binary);
     if (!file_.is_open()) {
         const int err = errno;
-        throw ScriptFileError(failure(path_, err != 0 ? std::strerror(err) : "it cannot be opened"));
+        throw ScriptFileError(
+            failure(path_, err != 0 ? std::strerror(err) : "it cannot be opened"));
     }
     file_.peek();
-    if (file_.bad()) throw ScriptFileError(failure(path_, "it cannot be read"));
+    if (file_.bad())
+        throw ScriptFileError(failure(path_, "it cannot be read"));
     file_.clear();
     reader_ = std::make_unique<ItemReader>(file_);
 }
 
-void ScriptFile::reopen() { open(); }
+void ScriptFile::reopen() {
+    open();
+}
 
 void ScriptFile::close() {
     reader_.reset();
@@ -44,16 +50,20 @@ void ScriptFile::close() {
 }
 
 bool ScriptFile::atEnd() {
-    if (!reader_) return true;
+    if (!reader_)
+        return true;
     const bool end = reader_->atEnd();
-    if (file_.bad()) throw ScriptFileError(failure(path_, "reading it failed"));
+    if (file_.bad())
+        throw ScriptFileError(failure(path_, "reading it failed"));
     return end;
 }
 
-std::string ScriptFile::readItem() {
-    if (!reader_) return {};
-    std::string item = reader_->next();
-    if (file_.bad()) throw ScriptFileError(failure(path_, "reading it failed"));
+std::optional<std::string> ScriptFile::readItem() {
+    if (!reader_)
+        return std::string();
+    std::optional<std::string> item = reader_->next();
+    if (file_.bad())
+        throw ScriptFileError(failure(path_, "reading it failed"));
     return item;
 }
 

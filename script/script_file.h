@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,7 +31,9 @@ public:
     void close();
 
     bool atEnd();
-    std::string readItem();
+    // The next item, or nothing yet while a very long one is still being read
+    // (ItemReader::next).
+    std::optional<std::string> readItem();
     const std::string& path() const { return path_; }
 
 private:

@@ -29,7 +29,12 @@ void ScriptPlayer::step() {
         file_.reopen();
         return;
     }
-    const std::string item = file_.readItem();
+    // An item far longer than any keyword is read over several ticks, so that no tick
+    // waits on it; the script waits meanwhile.
+    const std::optional<std::string> read = file_.readItem();
+    if (!read)
+        return;
+    const std::string& item = *read;
     if (const std::int16_t key = keyOf(item); key != 0)
         keyDown_(key);
     // A "fire" is followed by the next item on the next tick; anything else by a random wait

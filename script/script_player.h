@@ -1,6 +1,7 @@
 #pragma once
 // The demo playing itself: one script item per tick when no wait runs, each raising the key
-// event a player's key would, with a random wait after every item but "fire".
+// event a player's key would, with a random wait after every item but "fire". An item too
+// long to read in one tick is read over several, the script waiting until its end.
 
 #include <cstdint>
 #include <functional>

@@ -2,42 +2,40 @@
 
 #include "command_echo.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace shmup {
 
 CommandEcho::CommandEcho(QPlainTextEdit& box) : box_(box) {
     box_.setUndoRedoEnabled(false);
+    // With lines of bounded length, this bounds the box's text too.
     box_.document()->setMaximumBlockCount(kMaxLines);
+}
+
+QString CommandEcho::shownPart(const std::string& upperItem) {
+    // The script reader hands out UTF-8, whatever the file's bytes were. No character takes
+    // more than four bytes, so only the start of a long item needs decoding.
+    const std::size_t bytes = std::min(upperItem.size(), std::size_t{4} * kMaxShownCharacters + 4);
+    QString text = QString::fromUtf8(upperItem.data(), static_cast<qsizetype>(bytes));
+    if (text.size() <= kMaxShownCharacters && bytes == upperItem.size())
+        return text;
+    qsizetype keep = std::min<qsizetype>(text.size(), kMaxShownCharacters);
+    // A character outside the BMP is two halves; neither is shown alone.
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    return text + QChar(0x2026);
 }
 
 void CommandEcho::echo(const std::string& upperItem) {
     QTextCursor cursor(box_.document());
     cursor.movePosition(QTextCursor::End);
-    // The script reader hands out UTF-8, whatever the file's bytes were.
-    cursor.insertText(QString::fromUtf8(upperItem.data(), static_cast<qsizetype>(upperItem.size())) +
-                      QLatin1Char('\n'));
-    trim();
+    cursor.insertText(shownPart(upperItem) + QLatin1Char('\n'));
     cursor.movePosition(QTextCursor::End);
     box_.setTextCursor(cursor);
     box_.ensureCursorVisible();
-}
-
-void CommandEcho::trim() {
-    QTextDocument* doc = box_.document();
-    // characterCount() counts one more than the text: the document's closing separator.
-    const int excess = doc->characterCount() - 1 - kMaxCharacters;
-    if (excess <= 0)
-        return;
-    QTextCursor cut(doc);
-    cut.movePosition(QTextCursor::Start);
-    cut.setPosition(excess, QTextCursor::KeepAnchor);
-    // Whole lines go, so the box never starts with the tail of an item.
-    if (!cut.atBlockStart())
-        cut.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
 }
 
 }  // namespace shmup

@@ -2,6 +2,7 @@
 // The script's echo in the status panel's text box: one line per item, newest at the end.
 
 #include <QPlainTextEdit>
+#include <QString>
 #include <string>
 
 #include "script_player.h"
@@ -10,21 +11,23 @@ namespace shmup {
 
 class CommandEcho : public EchoSink {
 public:
-    // The box never holds more than about this many characters; the oldest lines go first.
-    // Left to grow, it would slow every echo down over a long run.
-    static constexpr int kMaxCharacters = 64 * 1024;
+    // The box shows a few dozen characters a line: a longer item shows its start and an
+    // ellipsis. Laying out the whole of a long item would cost a good part of a tick.
+    static constexpr int kMaxShownCharacters = 64;
     // Nor more lines than this: each line costs the box far more than its characters, and
     // only the last few show.
     static constexpr int kMaxLines = 500;
 
     // Turns the box's undo history off: it would keep every echo for the whole run.
     explicit CommandEcho(QPlainTextEdit& box);
-    // Appends the item and a line end as plain text, whatever it contains, and puts the
-    // caret at the end, which scrolls the newest line into view.
+    // Appends the item's shown part and a line end as plain text, whatever it contains, and
+    // puts the caret at the end, which scrolls the newest line into view.
     void echo(const std::string& upperItem) override;
 
+    // What the box shows of an item: at most kMaxShownCharacters of it.
+    static QString shownPart(const std::string& upperItem);
+
 private:
-    void trim();
     QPlainTextEdit& box_;
 };
 

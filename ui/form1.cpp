@@ -227,7 +227,7 @@ void Form1::Timer1_Timer() {
         if (runEvents.tickDone)
             runEvents.tickDone();
     } catch (const std::exception& e) {
-        fail(QString::fromLocal8Bit(e.what()));
+        fail(textOfBytes(e.what()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "exit_signals.h"
 #include "program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     const shmup::CommandLine commandLine = shmup::parseDemoCommandLine(argc, argv);
     if (const auto answered = shmup::answerCommandLine(shmup::demoCommandLineSyntax(), commandLine))
         return *answered;
+    shmup::catchExitSignals();
     int status = 0;
     {
         QApplication app(argc, argv);

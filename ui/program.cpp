@@ -3,31 +3,33 @@
 #include "program.h"
 
 #include <QApplication>
-#include <QDir>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "data_files.h"
+#include "exit_signals.h"
 #include "failure_report.h"
 #include "modplug.h"
+#include "program_folder.h"
+#include "screen_wait.h"
 #include "status_panel.h"
 
 namespace shmup {
 
 namespace {
 
-// File names are handed on in the system's 8-bit encoding.
-std::string ansi(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
+// How long start-up waits for a screen to come on before it gives up.
+constexpr std::chrono::seconds kScreenWait{30};
 
 }  // namespace
 
-Program::Program(const QString& folder, RunRecorder* recorder)
-    : folder_(folder),
+Program::Program(std::filesystem::path folder, RunRecorder* recorder)
+    : folder_(std::move(folder)),
       recorder_(recorder),
-      sound_(ansi(folder_ + QStringLiteral("/fire.wav"))),
-      script_(chosenScript(scriptPlaces(ansi(folder_)))),
+      sound_((folder_ / "fire.wav").string()),
+      script_(chosenScript(scriptPlaces(folder_.string()))),
       form_(random_, sound_),
       echo_(*form_.picStatus().txtCommandKeywords, recorder),
       player_(
@@ -65,8 +67,9 @@ Program::~Program() {
 void Program::Form_Load() {
     // The program's own files are always opened by their full names; the working folder
     // is set for anything else that looks for them there.
-    QDir::setCurrent(folder_);
-    const std::string moduleName = ansi(folder_ + QStringLiteral("/Moonlite.mod"));
+    std::error_code ignored;
+    std::filesystem::current_path(folder_, ignored);
+    const std::string moduleName = (folder_ / "Moonlite.mod").string();
     MusicHandle = ModPlug_CreateEx("loop|true");
     // Asking for Form2's handle creates it, hidden.
     ModPlug_SetWindow(MusicHandle, static_cast<std::uintptr_t>(form_.form2().winId()));
@@ -95,16 +98,37 @@ int runProgram(const std::string& recordPath) {
         std::fprintf(stderr, "shmup-demo: %s\n", recorder.error().c_str());
         return 2;
     }
-    Program program(QCoreApplication::applicationDirPath(),
-                    recordPath.empty() ? nullptr : &recorder);
+    // A signal runs the exit routine of whatever has started, and ends every event loop.
+    Program* started = nullptr;
+    bool signalled = false;
+    QObject signalOwner;
+    onExitSignal(&signalOwner, [&] {
+        signalled = true;
+        if (started)
+            started->form().cmdExit_Click();
+        QCoreApplication::exit(0);
+    });
+    if (!hasScreen()) {
+        std::fprintf(stderr, "shmup-demo: no screen is on; waiting up to %lld s for one\n",
+                     static_cast<long long>(kScreenWait.count()));
+        if (!waitForScreen(kScreenWait)) {
+            if (signalled)
+                return 0;
+            reportFailure(
+                QStringLiteral("The demo cannot start: there is no screen to show it on"));
+            return 1;
+        }
+    }
+
+    Program program(programFolder(), recordPath.empty() ? nullptr : &recorder);
+    started = &program;
     try {
         program.Form_Load();
     } catch (const ScriptFileError& e) {
         program.release();
-        const std::string places =
-            describeScriptPlaces(scriptPlaces(ansi(QCoreApplication::applicationDirPath())));
+        const std::string places = describeScriptPlaces(scriptPlaces(programFolder().string()));
         reportFailure(QStringLiteral("The demo cannot start: %1\n%2")
-                          .arg(QString::fromLocal8Bit(e.what()), QString::fromLocal8Bit(places)));
+                          .arg(textOfBytes(e.what()), textOfBytes(places)));
         return 1;
     }
     // However the event loop is ended, the music is released before the program goes.

@@ -2,8 +2,8 @@
 // The program's root: makes the generator, the script and its player, the echo, the sound
 // and the music, hands them to the window, runs start-up and reports what stops it.
 
-#include <QString>
 #include <cstdint>
+#include <filesystem>
 
 #include "clock_random.h"
 #include "command_echo.h"
@@ -18,7 +18,7 @@ namespace shmup {
 class Program {
 public:
     // The program's data files live in `folder`; a run is recorded when `recorder` records.
-    explicit Program(const QString& folder, RunRecorder* recorder = nullptr);
+    explicit Program(std::filesystem::path folder, RunRecorder* recorder = nullptr);
     ~Program();
 
     // Start-up, before the window shows: working folder, music, script. Throws
@@ -47,7 +47,7 @@ private:
     };
     void record();
 
-    QString folder_;
+    std::filesystem::path folder_;
     RunRecorder* recorder_;
     bool finished_ = false;
     ClockRandom random_;
@@ -59,8 +59,9 @@ private:
     ScriptPlayer player_;
 };
 
-// The whole program: start-up, the window, the event loop, and a recording of the run when
-// `recordPath` names a file. Returns the exit status.
+// The whole program: start-up once there is a screen, the window, the event loop, the exit
+// routine on SIGTERM or SIGINT too, and a recording of the run when `recordPath` names a
+// file. Returns the exit status.
 int runProgram(const std::string& recordPath = {});
 
 }  // namespace shmup

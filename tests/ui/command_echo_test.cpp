@@ -30,25 +30,54 @@ TEST_F(CommandEchoTest, ShowsMarkupAsPlainText) {
     EXPECT_EQ(box.toPlainText(), QStringLiteral("<B>BOLD</B> &AMP;\n"));
 }
 
-// A long run keeps only the newest lines, whole ones, bounded both in lines and in
-// characters (for long items).
+// A long run keeps only the newest lines, and long items show only their start, so the box's
+// text stays bounded however long the run and the items.
 TEST_F(CommandEchoTest, KeepsOnlyTheNewestLines) {
     struct Case {
         std::size_t itemLength;
         int items;
     };
-    for (const Case c : {Case{4, 30000}, Case{3000, 200}}) {
+    for (const Case c : {Case{4, 30000}, Case{3000, 600}}) {
         box.clear();
         const std::string padding(c.itemLength, 'X');
-        for (int n = 0; n < c.items; ++n) echo.echo(padding + std::to_string(n));
+        for (int n = 0; n < c.items; ++n) echo.echo(std::to_string(n) + padding);
         const QTextDocument* doc = box.document();
-        EXPECT_LE(doc->characterCount() - 1, CommandEcho::kMaxCharacters) << c.itemLength;
+        EXPECT_LE(doc->characterCount() - 1,
+                  CommandEcho::kMaxLines * (CommandEcho::kMaxShownCharacters + 2))
+            << c.itemLength;
         EXPECT_LE(doc->blockCount(), CommandEcho::kMaxLines) << c.itemLength;
-        EXPECT_TRUE(doc->firstBlock().text().startsWith(QString::fromStdString(padding))) << c.itemLength;
         EXPECT_EQ(doc->lastBlock().previous().text(),
-                  QString::fromStdString(padding + std::to_string(c.items - 1)));
+                  CommandEcho::shownPart(std::to_string(c.items - 1) + padding));
         EXPECT_FALSE(box.document()->isUndoAvailable());
     }
+}
+
+// The box is a few dozen characters wide: an item longer than the shown part ends in an
+// ellipsis, and a character is never cut in two.
+TEST(CommandEchoShownPart, ShowsTheStartOfALongItem) {
+    constexpr int kMax = CommandEcho::kMaxShownCharacters;
+    const QString ellipsis(QChar(0x2026));
+    const std::string accented = "\xc3\x89";      // one character, two bytes
+    const std::string clef = "\xf0\x9d\x84\x9e";  // one character, two UTF-16 halves
+    struct Case {
+        std::string item;
+        QString shown;
+    } cases[] = {
+        {"FIRE", QStringLiteral("FIRE")},
+        {std::string(kMax, 'X'), QString(kMax, QLatin1Char('X'))},
+        {std::string(kMax + 1, 'X'), QString(kMax, QLatin1Char('X')) + ellipsis},
+        {std::string(4096, 'X'), QString(kMax, QLatin1Char('X')) + ellipsis},
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i) s += accented;
+             return s;
+         }(),
+         QString(kMax, QChar(0xC9)) + ellipsis},
+        {std::string(kMax - 1, 'X') + clef + "X", QString(kMax - 1, QLatin1Char('X')) + ellipsis},
+        {std::string(kMax - 2, 'X') + clef,
+         QString(kMax - 2, QLatin1Char('X')) + QString::fromUtf8(clef.c_str())},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommandEcho::shownPart(c.item), c.shown) << c.item.size();
 }
 
 }  // namespace

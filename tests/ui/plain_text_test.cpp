@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "command_echo.h"
 #include "failure_report.h"
 #include "item_reader.h"
 #include "program.h"
@@ -49,11 +50,12 @@ protected:
         return box->toRawText();
     }
 
-    // The box's text for these items: each upper-cased on a line of its own.
+    // The box's text for these items: each upper-cased on a line of its own, as much of it
+    // as the box shows.
     static QString echoOf(const std::vector<std::string>& items) {
         QString text;
         for (const std::string& item : items)
-            text += QString::fromStdString(upperCase(item)) + QChar::ParagraphSeparator;
+            text += CommandEcho::shownPart(upperCase(item)) + QChar::ParagraphSeparator;
         return text;
     }
 
@@ -73,7 +75,7 @@ TEST_F(ScriptEchoTest, MarkupAndEntitiesAreShownAsWritten) {
     std::string script;
     for (const std::string& item : items) script += item + "\n";
     writeScript(script);
-    Program program(folder.path());
+    Program program(QFile::encodeName(folder.path()).toStdString());
     const QString wanted = echoOf(items);
     const QString shown = echoAfterTicks(program, wanted);
     EXPECT_TRUE(shown.startsWith(wanted)) << shown.toStdString();
@@ -82,8 +84,8 @@ TEST_F(ScriptEchoTest, MarkupAndEntitiesAreShownAsWritten) {
         << shown.toStdString();
 }
 
-// Whatever bytes the file holds, each item is shown whole, as the reader gives it: no byte
-// is dropped, no item is taken for markup or merged with the next.
+// Whatever bytes the file holds, each item is shown as the reader gives it (the start of a
+// long one): no byte is dropped, no item is taken for markup or merged with the next.
 TEST_F(ScriptEchoTest, BytesThatAreNoTextAreShownItemByItem) {
     std::mt19937 generator(20240101);
     std::string bytes(3000, '\0');
@@ -95,10 +97,10 @@ TEST_F(ScriptEchoTest, BytesThatAreNoTextAreShownItemByItem) {
     std::istringstream in(bytes);
     ItemReader reader(in);
     std::vector<std::string> items;
-    while (!reader.atEnd()) items.push_back(reader.next());
+    while (!reader.atEnd()) items.push_back(reader.next().value());
     ASSERT_GT(items.size(), 20u);
 
-    Program program(folder.path());
+    Program program(QFile::encodeName(folder.path()).toStdString());
     const QString wanted = echoOf(items);
     const QString shown = echoAfterTicks(program, wanted);
     ASSERT_TRUE(shown.startsWith(wanted)) << "shown: " << shown.left(200).toStdString();

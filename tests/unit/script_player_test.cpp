@@ -93,6 +93,39 @@ TEST(ScriptStep, AnEmptyFileOnlyRewindsEveryTick) {
     EXPECT_EQ(g.s().ShipDirection, before.ShipDirection);
 }
 
+// An editor's byte-order mark is no part of the first keyword, on the first pass or any other.
+TEST(ScriptStep, SkipsAByteOrderMarkOnEveryPass) {
+    ScriptOn g(
+        "\xef\xbb\xbf"
+        "fire\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        g.tick();
+        EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"})) << pass;
+        // Read as "fire": no wait follows.
+        EXPECT_EQ(g.player.ScriptDelay(), 0) << pass;
+        g.tick();  // the rewind
+        EXPECT_TRUE(g.platform.echoes.empty()) << pass;
+    }
+}
+
+// The rest of an item far longer than a step is read over the following ticks while the
+// script waits; then the item counts as any other.
+TEST(ScriptStep, WaitsWhileAVeryLongItemIsRead) {
+    ScriptOn g(std::string(3 * ItemReader::kMaxStepBytes, 'x') + ",fire\n");
+    for (int t = 0; t < 3; ++t) {
+        g.tick();
+        EXPECT_TRUE(g.platform.echoes.empty()) << t;
+        EXPECT_EQ(g.player.ScriptDelay(), 0) << t;
+    }
+    const std::int16_t delay = g.nextDelay();
+    g.tick();
+    EXPECT_EQ(g.platform.echoes,
+              (std::vector<std::string>{std::string(ItemReader::kMaxItemBytes, 'X')}));
+    EXPECT_EQ(g.player.ScriptDelay(), delay);
+    for (int t = 0; t <= delay; ++t) g.tick();
+    EXPECT_EQ(g.platform.echoes, (std::vector<std::string>{"FIRE"}));
+}
+
 TEST(ScriptStep, SurvivesANewLevel) {
     ScriptOn g("right,fire,fire\n");
     g.tick();

@@ -1,0 +1,79 @@
+"""Ways out of every state: SIGTERM and SIGINT end the program as EXIT does, and a start with
+no screen on either shows the window once a screen comes on or ends with a message; the
+program never runs unseen where nothing can close it."""
+
+import re
+import signal
+import time
+import unittest
+
+from harness import CAPTION, Demo, Session, wait_for
+
+# How long the program may take to end once asked to; it has nothing to finish first.
+PROMPT_EXIT = 2.0
+# Start-up's wait for a screen, and a margin for a busy machine.
+SCREEN_WAIT = 30.0
+SCRIPT = "left,fire,right,fire\n"
+
+
+def reported(demo):
+    """What the program wrote on standard error, but for what a test build adds of its own:
+    a tick-probe build's figures, a sanitizer build's list of the suppressions it used."""
+    text = re.sub(r"-+\nSuppressions used:\n.*?\n-+\n", "", demo.stderr(), flags=re.S)
+    return [line for line in text.splitlines() if line and not line.startswith("tick probe:")]
+
+
+class Signals(unittest.TestCase):
+    def test_sigterm_and_sigint_run_the_exit_routine(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name), Session(script=SCRIPT) as session:
+                demo = session.demo
+                demo.wait_window()
+                before = reported(demo)
+                asked = time.monotonic()
+                demo.proc.send_signal(number)
+                self.assertEqual(demo.wait(10), 0, demo.stderr())
+                self.assertLess(time.monotonic() - asked, PROMPT_EXIT)
+                # Nothing is reported: ending this way is no failure.
+                self.assertEqual(reported(demo), before)
+                self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
+
+
+class NoScreen(unittest.TestCase):
+    def start_with_the_output_off(self, session):
+        # Xvfb cannot shrink its screen to nothing and says so, but the output goes off.
+        session.server.run(["xrandr", "--output", "screen", "--off"], check=False)
+        monitors = session.server.run(["xrandr", "--listactivemonitors"])
+        self.assertIn("Monitors: 0", monitors)
+        session.demo = Demo(session.server, session.folder)
+        return session.demo
+
+    def test_the_window_shows_once_the_output_comes_on(self):
+        with Session(script=SCRIPT, start=False) as session:
+            demo = self.start_with_the_output_off(session)
+            time.sleep(2)
+            self.assertTrue(demo.running(), demo.stderr())
+            self.assertEqual(session.server.find_windows("^" + CAPTION + "$"), [])
+            session.server.run(["xrandr", "--output", "screen", "--auto"])
+            demo.wait_window()
+            # It is a window like any other now: the window manager's close key ends it.
+            session.server.key("alt+F4")
+            self.assertEqual(demo.wait(10), 0, demo.stderr())
+
+    def test_with_no_screen_at_all_it_ends_with_a_message(self):
+        with Session(script=SCRIPT, start=False) as session:
+            demo = self.start_with_the_output_off(session)
+            self.assertEqual(demo.wait(SCREEN_WAIT + 15), 1, demo.stderr())
+            self.assertIn("no screen to show it on", demo.stderr())
+            self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
+
+    def test_a_signal_ends_the_wait_for_a_screen(self):
+        with Session(script=SCRIPT, start=False) as session:
+            demo = self.start_with_the_output_off(session)
+            self.assertTrue(wait_for(lambda: "waiting" in demo.stderr(), 10), demo.stderr())
+            demo.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(demo.wait(PROMPT_EXIT + 3), 0, demo.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
