@@ -42,7 +42,7 @@ using RowE = Row<std::int32_t, 5>;
 
 // Hit flags run from the top row to the bottom one, and within a row in the order of k:
 // row A is flag 1, row B flags 2-3, C 4-6, D 7-10, E 11-15.
-inline constexpr int kRowBFlag = 1;   // flag of row B's invader k is kRowBFlag + k
+inline constexpr int kRowBFlag = 1;  // flag of row B's invader k is kRowBFlag + k
 inline constexpr int kRowCFlag = 3;
 inline constexpr int kRowDFlag = 6;
 inline constexpr int kRowEFlag = 10;
@@ -72,7 +72,6 @@ struct GameState {
     std::int16_t Kills = 0;
 
     std::int16_t ScriptDelay = 0;
-    std::int32_t MusicHandle = 0;
 
     // The invader with hit flag `flag`, 1 to 15, as values; and storing into it with the
     // rounding of its row's type.

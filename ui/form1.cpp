@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "key_mapping.h"
-#include "modplug.h"
 #include "playfield_view.h"
 #include "sprite_book.h"
 #include "status_panel.h"
@@ -47,11 +46,12 @@ QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, 
 
 Form1::Form1(QString programFolder)
     : programFolder_(std::move(programFolder)),
+      output_(mixer_),
       surface_(loadSpritePictures(), QSize(640, 480)),
       view_(new PlayfieldView(surface_, this)),
       picStatus_(nullptr),
       lblBlank_(new QLabel(QStringLiteral(" "), view_)),
-      sound_(ansi(programFolder_ + QStringLiteral("/fire.wav"))),
+      sound_(mixer_, ansi(programFolder_ + QStringLiteral("/fire.wav"))),
       Timer1_([this] { Timer1_Timer(); }),
       game_(surface_, *this, random_, sound_),
       script_(ansi(programFolder_ + QStringLiteral("/demo.dat"))) {
@@ -134,32 +134,21 @@ void Form1::Form_Load() {
     // The program's own files are always opened by their full names; the working folder
     // is set for anything else that looks for them there.
     QDir::setCurrent(programFolder_);
-    const std::string moduleName = ansi(programFolder_ + QStringLiteral("/Moonlite.mod"));
-    std::int32_t& MusicHandle = game_.state().MusicHandle;
-    MusicHandle = ModPlug_CreateEx("loop|true");
-    // Asking for Form2's handle creates it, hidden.
-    ModPlug_SetWindow(MusicHandle, static_cast<std::uintptr_t>(form2_.winId()));
-    ModPlug_Load(MusicHandle, moduleName);
-    ModPlug_Play(MusicHandle);
+    music_ = std::make_unique<audio::Music>(mixer_,
+                                            ansi(programFolder_ + QStringLiteral("/Moonlite.mod")));
     script_.open();
 }
 
 void Form1::stopMusic() {
-    std::int32_t& MusicHandle = game_.state().MusicHandle;
-    if (MusicHandle == 0)
-        return;
-    ModPlug_Stop(MusicHandle);
-    ModPlug_Destroy(MusicHandle);
-    MusicHandle = 0;
+    music_.reset();
 }
 
 void Form1::cmdExit_Click() {
     script_.close();
-    // Closing this window below runs the routine again; the handle is 0 by then, so the
-    // player is stopped and released once.
+    // Closing this window below runs the routine again; the music is gone by then, so it is
+    // stopped and released once.
     stopMusic();
     close();
-    form2_.close();
 }
 
 void Form1::Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t& /*UnloadMode*/) {

@@ -11,9 +11,11 @@
 
 #include "canvas_surface.h"
 #include "command_echo.h"
-#include "form2.h"
+#include "fire_sound.h"
 #include "game.h"
-#include "program_fire_sound.h"
+#include "mixer.h"
+#include "music.h"
+#include "pulse_output.h"
 #include "script_file.h"
 #include "script_player.h"
 #include "tick_timer.h"
@@ -44,7 +46,7 @@ public:
     Game& game() { return game_; }
     StatusPanel& picStatus() { return *picStatus_; }
     PlayfieldView& drawingArea() { return *view_; }
-    Form2& form2() { return form2_; }
+    const audio::Music* music() const { return music_.get(); }
 
     // Window services for the game.
     void startTimer() override;
@@ -67,7 +69,10 @@ private:
     void fail(const QString& message);
 
     QString programFolder_;
-    Form2 form2_;
+    // The sound, made first and gone last: the tune and the shot play through the mixer.
+    audio::Mixer mixer_;
+    audio::PulseOutput output_;
+    std::unique_ptr<audio::Music> music_;
     CanvasSurface surface_;
     PlayfieldView* view_;
     StatusPanel* picStatus_;
@@ -77,7 +82,7 @@ private:
     std::array<QLabel*, 6> imgKABOOM_{};
 
     Lcg24 random_;
-    ProgramFireSound sound_;
+    audio::FireSound sound_;
     TickTimer Timer1_;
     Game game_;
     ScriptFile script_;

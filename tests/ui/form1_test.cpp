@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTemporaryDir>
@@ -50,7 +51,6 @@ TEST_F(Form1Test, ControlsSitWhereTheyWereLaidOut) {
     EXPECT_FALSE(control("sprINVADER5")->isVisibleTo(&form));
     EXPECT_FALSE(control("sprSHIP")->isVisibleTo(&form));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("the demo of a simple shoot'em up game"));
-    EXPECT_EQ(form.form2().windowTitle(), QStringLiteral("Form2"));
 }
 
 // The explanation keeps its width and grows downwards; with the panel's font all of it
@@ -140,15 +140,22 @@ TEST_F(Form1Test, PanelIsCentredBeforeTheGameStarts) {
     }
 }
 
-// EXIT releases the music once and closes both windows; running it again does no harm.
-TEST_F(Form1Test, ExitReleasesTheMusicOnceAndClosesTheWindows) {
+// EXIT releases the music once and closes the window; running it again does no harm.
+TEST_F(Form1Test, ExitReleasesTheMusicOnceAndClosesTheWindow) {
+    QFile script(folder.filePath(QStringLiteral("demo.dat")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("wait\n");
+    script.close();
+    const QString workingFolder = QDir::currentPath();
     form.show();
-    form.game().state().MusicHandle = 4711;  // a handle the player never gave out
+    form.Form_Load();
+    QDir::setCurrent(workingFolder);
+    EXPECT_NE(form.music(), nullptr);
     form.picStatus().cmdExit->click();
-    EXPECT_EQ(form.game().state().MusicHandle, 0);
+    EXPECT_EQ(form.music(), nullptr);
     EXPECT_FALSE(form.isVisible());
     form.cmdExit_Click();
-    EXPECT_EQ(form.game().state().MusicHandle, 0);
+    EXPECT_EQ(form.music(), nullptr);
 }
 
 }  // namespace
