@@ -164,6 +164,12 @@ class PulseServer:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait(timeout=10)
 
+    def come_back(self):
+        """After kill(): a new server on the same socket, as a restarted one comes back."""
+        if self._log_file:
+            self._log_file.close()
+        self.start()
+
     def stop(self):
         if self.proc and self.proc.poll() is None:
             self.proc.terminate()
@@ -270,6 +276,12 @@ class Recorder:
                 # The first moments after connecting are delivered in a burst: leave them out.
                 if len(self.frames) > RATE // 4:
                     self._t0 = min(self._t0, now - len(self.frames) / RATE)
+
+    def come_back(self):
+        """After kill(): a new server on the same socket, as a restarted one comes back."""
+        if self._log_file:
+            self._log_file.close()
+        self.start()
 
     def stop(self):
         if self.proc and self.proc.poll() is None:

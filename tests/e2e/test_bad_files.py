@@ -7,7 +7,8 @@ Each row of a table names a file, what is done to it, and what the program must 
              window ever shown;
   RUNS_ON    the game plays on: the window shows, the picture keeps changing (ticks go on), and
              EXIT ends the program with status 0;
-  SILENT     RUNS_ON, and nothing at all reaches the sound server;
+  SILENT     RUNS_ON, nothing at all reaches the sound server, and standard error has one line
+             naming the file and the reason;
   HEARD      RUNS_ON, and the file's sound (what is left of it) is heard.
 Nothing may crash and nothing may hang: every wait here is bounded, and a program that hangs is
 ended by its pid.
@@ -123,8 +124,12 @@ def FAILS(reason=None):
 
 
 RUNS_ON = Outcome("runs on")
-SILENT = Outcome("runs on, silent", sound="silent")
 HEARD = Outcome("runs on, heard", sound="heard")
+
+
+def SILENT(reason=""):
+    """reason: the words standard error must give after the file's name; "" for any."""
+    return Outcome("runs on, silent", reason, sound="silent")
 
 
 # file, what is done to it, what the program does
@@ -140,27 +145,30 @@ SCRIPT_CASES = [
 ]
 
 TUNE_CASES = [
-    ("Moonlite.mod", missing, SILENT),
-    ("Moonlite.mod", empty, SILENT),
-    ("Moonlite.mod", unreadable, SILENT),
-    ("Moonlite.mod", a_folder, SILENT),
-    ("Moonlite.mod", random_bytes, SILENT),
+    ("Moonlite.mod", missing, SILENT("No such file or directory")),
+    ("Moonlite.mod", empty, SILENT("it is empty")),
+    ("Moonlite.mod", unreadable, SILENT("Permission denied")),
+    ("Moonlite.mod", a_folder, SILENT("it is a folder")),
+    ("Moonlite.mod", random_bytes, SILENT("it is not a module")),
     ("Moonlite.mod", truncated, HEARD),  # the patterns are whole; half the samples are left
-    ("Moonlite.mod", named_pipe, SILENT),
-    ("Moonlite.mod", endless, SILENT),
+    ("Moonlite.mod", named_pipe, SILENT("it is not a regular file")),
+    ("Moonlite.mod", endless, SILENT("it is not a regular file")),  # a device
 ]
 
 SHOT_CASES = [
-    ("fire.wav", missing, SILENT),
-    ("fire.wav", empty, SILENT),
-    ("fire.wav", unreadable, SILENT),
-    ("fire.wav", a_folder, SILENT),
-    ("fire.wav", random_bytes, SILENT),
+    ("fire.wav", missing, SILENT("No such file or directory")),
+    ("fire.wav", empty, SILENT("it is empty")),
+    ("fire.wav", unreadable, SILENT("Permission denied")),
+    ("fire.wav", a_folder, SILENT("it is a folder")),
+    ("fire.wav", random_bytes, SILENT("it is not a sound file")),
     ("fire.wav", truncated, HEARD),  # the first half of the shot
-    ("fire.wav", named_pipe, SILENT),
-    ("fire.wav", endless, SILENT),
-    ("fire.wav", claims_endless_length, SILENT),
+    ("fire.wav", named_pipe, SILENT("it is not a regular file")),
+    ("fire.wav", endless, SILENT("it is not a regular file")),
+    ("fire.wav", claims_endless_length, SILENT("it holds no sound")),
 ]
+
+# What a sound file that cannot be played is called in its line on standard error.
+SOUND_FILES = {"Moonlite.mod": "music", "fire.wav": "fire sound"}
 
 
 def as_nobody_wrapper(folder):
@@ -247,6 +255,7 @@ class BadFilesTest(unittest.TestCase):
                 self.check_runs_on(demo)
                 self.check_sound(expected.sound, started)
                 self.check_exit(demo)
+                self.check_said(demo, name, folder.file(name), expected)
         finally:
             demo.stop()
 
@@ -292,6 +301,19 @@ class BadFilesTest(unittest.TestCase):
             self.assertEqual(level, 0.0, "a file that cannot be played made a sound")
         else:
             self.assertGreater(level, 0.01, "nothing of the file is heard")
+
+    def check_said(self, demo, name, path, expected):
+        """A sound file that cannot be played has said so once, with its name and the reason;
+        one that plays has said nothing."""
+        if name not in SOUND_FILES:
+            return
+        start = f'shmup-demo: no {SOUND_FILES[name]}: "{path}": '
+        said = [ln for ln in demo.stderr().splitlines() if ln.startswith(start)]
+        if expected.sound == "silent":
+            self.assertEqual(len(said), 1, demo.stderr())
+            self.assertTrue(said[0][len(start):].startswith(expected.reason), said[0])
+        else:
+            self.assertEqual(said, [])
 
     def check_exit(self, demo):
         px, py, _, _ = Layout(demo.geometry()).panel_rect()

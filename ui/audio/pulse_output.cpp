@@ -225,7 +225,11 @@ struct PulseOutput::Impl {
 
     static void onStart(pa_mainloop_api*, void* self) { static_cast<Impl*>(self)->connect(); }
 
-    static void onDrop(pa_mainloop_api*, void* self) { static_cast<Impl*>(self)->drop(); }
+    static void onDrop(pa_mainloop_api*, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        impl->drop();
+        impl->dropping = false;
+    }
 };
 
 PulseOutput::PulseOutput(Mixer& mixer) : impl_(std::make_unique<Impl>(mixer)) {
