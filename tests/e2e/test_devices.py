@@ -122,8 +122,11 @@ class SoundServerFrozen(DeviceTest):
         # Woken again before it is ended, whatever happens here.
         self.addCleanup(os.kill, server.proc.pid, signal.SIGCONT)
         self.assert_keeps_playing(demo)
+        # Said once a few seconds have passed without the server asking for sound.
+        line = "shmup-demo: no sound: the sound server does not answer"
+        wait_for(lambda: line in demo.stderr(), END_LIMIT)
         self.exit_game(demo)
-        self.assert_said_once(demo, "shmup-demo: no sound: the sound server does not answer")
+        self.assert_said_once(demo, line)
 
 
 class XServerGone(DeviceTest):

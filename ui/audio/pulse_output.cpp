@@ -27,8 +27,11 @@ constexpr int kBlockMs = 20;
 // part to reach the server, which takes back from the sink what it has not played yet.
 constexpr std::size_t kShotLeadFrames = Mixer::kSampleRate / 1000 * 4;
 // How often a lost server is tried again, and how long one may leave the stream unfed before it
-// counts as not answering.
+// counts as not answering. A sink may take its first few seconds of sound in one gulp (a
+// PulseAudio null sink that no other client holds to a shorter latency takes two), so that
+// alone is not a fault.
 constexpr pa_usec_t kTickUsec = PA_USEC_PER_SEC;
+constexpr pa_usec_t kUnansweredUsec = 5 * PA_USEC_PER_SEC / 2;
 
 }  // namespace
 
@@ -169,7 +172,7 @@ struct PulseOutput::Impl {
     void onTick() {
         if (context == nullptr && !dropping)
             connect();
-        else if (playing() && !silenceSaid && pa_rtclock_now() - lastRequest > kTickUsec) {
+        else if (playing() && !silenceSaid && pa_rtclock_now() - lastRequest > kUnansweredUsec) {
             silenceSaid = true;
             reportSoundProblem("no sound: the sound server does not answer");
         }
