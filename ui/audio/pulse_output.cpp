@@ -19,8 +19,9 @@ constexpr std::size_t kFrameBytes = sizeof(float) * Mixer::kChannels;
 constexpr std::uint32_t bytesFor(int ms) {
     return static_cast<std::uint32_t>(Mixer::kSampleRate / 1000 * ms * kFrameBytes);
 }
-// Queued ahead of the speaker, and the blocks it is topped up in. Each wake-up costs the whole
-// process, so the blocks are as long as the queue allows without a dropout under load.
+// Queued ahead of the speaker (PulseAudio grants about 60 ms of the 80 asked for), and the
+// blocks it is topped up in: each wake-up costs the whole process, and two blocks are still
+// queued when the next one is asked for.
 constexpr int kQueuedMs = 80;
 constexpr int kBlockMs = 20;
 // A shot is mixed in from this far ahead of what is being heard: the time for the written-over
