@@ -148,6 +148,7 @@ void Form1::cmdExit_Click() {
     // Closing this window below runs the routine again; the music is gone by then, so it is
     // stopped and released once.
     stopMusic();
+    sound_.release();
     close();
 }
 

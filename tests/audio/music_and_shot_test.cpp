@@ -161,13 +161,21 @@ TEST_F(MusicAndShotTest, NewShotCutsOffTheOneStillPlaying) {
         << "the first shot is not heard again";
 }
 
-TEST_F(MusicAndShotTest, ShotIsDecodedOnceAtStartUp) {
+TEST_F(MusicAndShotTest, ShotIsDecodedOnceAtStartUpAndSilentOnceReleased) {
     FireSound fire(mixer_, shot());
     fire.waitUntilDecoded();
     std::filesystem::remove(files_.path("fire.wav"));
     fire.play();
-    sink_.play(0.2);
+    sink_.play(0.05);
     EXPECT_GT(peak(sink_.heard()), 0.3f);
+
+    // Released halfway through a shot: it is cut off where it was not yet heard.
+    fire.release();
+    const std::size_t releasedAt = sink_.heardFrames() * 2;
+    sink_.play(0.1);
+    fire.play();
+    sink_.play(0.1);
+    EXPECT_EQ(peak(sink_.heard(), releasedAt), 0.0f);
 }
 
 TEST_F(MusicAndShotTest, ShotThatCannotBePlayedIsSilentSaysWhyOnceAndCutsTheOneBefore) {

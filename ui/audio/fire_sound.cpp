@@ -18,6 +18,7 @@ struct FireSound::Decode {
     std::condition_variable done;
     std::shared_ptr<const SoundClip> clip;
     bool decoded = false;
+    bool released = false;  // a clip decoded after release() is thrown away
 };
 
 void FireSound::decode(const std::shared_ptr<Decode>& decode, const std::string& fileName) {
@@ -26,7 +27,8 @@ void FireSound::decode(const std::shared_ptr<Decode>& decode, const std::string&
     if (!clip)
         reportSoundProblem("no fire sound: " + quotedProblem(fileName, whyNot));
     std::lock_guard lock(decode->mutex);
-    decode->clip = std::move(clip);
+    if (!decode->released)
+        decode->clip = std::move(clip);
     decode->decoded = true;
     decode->done.notify_all();
 }
@@ -48,6 +50,16 @@ void FireSound::play() {
         clip = decode_->clip;
     }
     mixer_.playEffect(std::move(clip));
+}
+
+void FireSound::release() {
+    std::shared_ptr<const SoundClip> clip;
+    {
+        std::lock_guard lock(decode_->mutex);
+        decode_->released = true;
+        clip = std::move(decode_->clip);
+    }
+    mixer_.playEffect(nullptr);
 }
 
 void FireSound::waitUntilDecoded() {

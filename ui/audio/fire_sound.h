@@ -22,6 +22,8 @@ public:
     // Starts the clip at once, cutting off the one still playing. Until the clip is decoded, a
     // shot only cuts off the one before.
     void play() override;
+    // Cuts off the shot still playing and lets go of the clip: every shot after it is silent.
+    void release();
     // Waits until the file is decoded or has failed; for tests.
     void waitUntilDecoded();
 
