@@ -71,7 +71,6 @@ struct GameState {
     float ExplosionX = 0, ExplosionY = 0;
     std::int16_t Kills = 0;
 
-    std::int32_t MusicHandle = 0;
 
     // The invader with hit flag `flag`, 1 to 15, as values; and storing into it with the
     // rounding of its row's type.

@@ -144,7 +144,6 @@ void Form1::cmdExit_Click() {
     // Closing this window runs the routine again (closeEvent), which is why the program's
     // part must bear being run twice.
     close();
-    form2_.close();
 }
 
 // Form_QueryUnload: however the window is closed, the exit routine runs and the close goes

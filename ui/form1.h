@@ -10,7 +10,6 @@
 #include <functional>
 
 #include "canvas_surface.h"
-#include "form2.h"
 #include "game.h"
 #include "tick_timer.h"
 #include "window_services.h"
@@ -48,7 +47,6 @@ public:
 
     Game& game() { return game_; }
     StatusPanel& picStatus() { return *picStatus_; }
-    Form2& form2() { return form2_; }
 
     // Window services for the game.
     void startTimer() override;
@@ -75,7 +73,6 @@ private:
     void Timer1_Timer();
     void fail(const QString& message);
 
-    Form2 form2_;
     CanvasSurface surface_;
     PlayfieldView* view_;
     StatusPanel* picStatus_;

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         status = shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
     }
     // Everything of ours is closed and released by now. The process ends here rather than
-    // through the libraries' own exit paths: Qt 6.4's PulseAudio client can abort or hang in
-    // them when the sound server has gone away or answers late.
+    // through the libraries' own exit paths, which have aborted or hung here when the sound
+    // server had gone away or answered late.
     std::fflush(nullptr);
 #ifdef SHMUP_LEAK_CHECK
     __lsan_do_leak_check();

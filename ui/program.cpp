@@ -11,7 +11,6 @@
 #include "data_files.h"
 #include "exit_signals.h"
 #include "failure_report.h"
-#include "modplug.h"
 #include "program_folder.h"
 #include "screen_wait.h"
 #include "status_panel.h"
@@ -28,7 +27,8 @@ constexpr std::chrono::seconds kScreenWait{30};
 Program::Program(std::filesystem::path folder, RunRecorder* recorder)
     : folder_(std::move(folder)),
       recorder_(recorder),
-      sound_((folder_ / "fire.wav").string()),
+      output_(mixer_),
+      sound_(mixer_, (folder_ / "fire.wav").string()),
       script_(chosenScript(scriptPlaces(folder_.string()))),
       form_(random_, sound_),
       echo_(*form_.picStatus().txtCommandKeywords, recorder),
@@ -69,12 +69,7 @@ void Program::Form_Load() {
     // is set for anything else that looks for them there.
     std::error_code ignored;
     std::filesystem::current_path(folder_, ignored);
-    const std::string moduleName = (folder_ / "Moonlite.mod").string();
-    MusicHandle = ModPlug_CreateEx("loop|true");
-    // Asking for Form2's handle creates it, hidden.
-    ModPlug_SetWindow(MusicHandle, static_cast<std::uintptr_t>(form_.form2().winId()));
-    ModPlug_Load(MusicHandle, moduleName);
-    ModPlug_Play(MusicHandle);
+    music_ = std::make_unique<audio::Music>(mixer_, (folder_ / "Moonlite.mod").string());
     script_.open();
 }
 
@@ -85,11 +80,9 @@ void Program::release() {
         recorder_->finished();
     }
     script_.close();
-    if (MusicHandle == 0)
-        return;
-    ModPlug_Stop(MusicHandle);
-    ModPlug_Destroy(MusicHandle);
-    MusicHandle = 0;
+    // The tune stops and goes, and so does the shot's clip; a second run finds both gone.
+    music_.reset();
+    sound_.release();
 }
 
 int runProgram(const std::string& recordPath) {

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "clock_random.h"
 #include "command_echo.h"
+#include "fire_sound.h"
 #include "form1.h"
-#include "program_fire_sound.h"
+#include "mixer.h"
+#include "music.h"
+#include "pulse_output.h"
 #include "run_recorder.h"
 #include "script_file.h"
 #include "script_player.h"
@@ -25,10 +29,12 @@ public:
     // ScriptFileError when the script cannot be opened.
     void Form_Load();
     // The program's part of the exit routine: the script closed, the music stopped and
-    // released, once however often it runs.
+    // released, the fire sound let go; it may run more than once.
     void release();
 
     Form1& form() { return form_; }
+    // The tune, from start-up to the exit routine.
+    const audio::Music* music() const { return music_.get(); }
 
 private:
     // The echo goes to the panel, and to the recording's last tick.
@@ -50,9 +56,12 @@ private:
     std::filesystem::path folder_;
     RunRecorder* recorder_;
     bool finished_ = false;
+    // The sound, made first and gone last: the tune and the shot play through the mixer.
+    audio::Mixer mixer_;
+    audio::PulseOutput output_;
     ClockRandom random_;
-    ProgramFireSound sound_;
-    std::int32_t MusicHandle = 0;
+    audio::FireSound sound_;
+    std::unique_ptr<audio::Music> music_;
     ScriptFile script_;
     Form1 form_;
     Echo echo_;

@@ -1,4 +1,4 @@
-// The mixer rendering into memory: looping without a seam, stopping, and the fire sound over
+// The mixer rendering into memory: looping without a seam, silencing, and the fire sound over
 // the music.
 #include <gtest/gtest.h>
 
@@ -39,8 +39,9 @@ std::shared_ptr<const SoundClip> ramp(std::size_t frames, float top) {
 
 class MixerTest : public ::testing::Test {
 protected:
-    std::unique_ptr<openmpt::module> tiny(bool loop) {
-        return openModule(files_.write("tiny.mod", testing::tinyModule()), loop);
+    std::unique_ptr<openmpt::module> tiny() {
+        std::string whyNot;
+        return openModule(files_.write("tiny.mod", testing::tinyModule()), whyNot);
     }
 
     AudioFiles files_;
@@ -48,31 +49,29 @@ protected:
 };
 
 TEST_F(MixerTest, LoopingModulePlaysOnPastItsEndWithoutAGap) {
-    auto module = tiny(true);
+    auto module = tiny();
     ASSERT_NE(module, nullptr);
     ASSERT_NEAR(module->get_duration_seconds(), kTinyModuleSeconds, 0.01);
-    mixer_.setModule(1, std::move(module));
-    mixer_.play(1);
+    mixer_.setMusic(std::move(module));
 
     const auto out = render(mixer_, 3 * kTinyModuleSeconds + 0.5);
     EXPECT_LT(longestSilence(out), 0.001);
     const auto afterThirdLoop =
         static_cast<std::size_t>(3 * kTinyModuleSeconds * kFramesPerSecond) * 2;
     EXPECT_GT(peak(out, afterThirdLoop), 0.05f);
-    EXPECT_TRUE(mixer_.isPlaying(1));
 }
 
 // The game's own tune across its loop seam: no fade, no gap, no step back to silence.
 TEST_F(MixerTest, GamesTuneLoopsWithoutAGap) {
     if (!std::filesystem::exists(SHMUP_MOONLITE_MOD))
         GTEST_SKIP() << "no " SHMUP_MOONLITE_MOD " yet";
-    auto module = openModule(SHMUP_MOONLITE_MOD, true);
+    std::string whyNot;
+    auto module = openModule(SHMUP_MOONLITE_MOD, whyNot);
     ASSERT_NE(module, nullptr);
     const double length = module->get_duration_seconds();
     ASSERT_GT(length, 10.0);
     module->set_position_seconds(length - 2.0);
-    mixer_.setModule(1, std::move(module));
-    mixer_.play(1);
+    mixer_.setMusic(std::move(module));
 
     const auto out = render(mixer_, 6.0);
     EXPECT_LT(longestSilence(out), 0.001);
@@ -82,55 +81,23 @@ TEST_F(MixerTest, GamesTuneLoopsWithoutAGap) {
             << "quiet 50 ms at " << (i / 2.0 / kFramesPerSecond - 2.0) << " s from the seam";
 }
 
-TEST_F(MixerTest, ModuleThatDoesNotLoopEndsInSilence) {
-    mixer_.setModule(1, tiny(false));
-    mixer_.play(1);
-    const auto out = render(mixer_, kTinyModuleSeconds + 0.5);
-    // libopenmpt fades the last notes out over 0.1 s.
-    const auto end = static_cast<std::size_t>((kTinyModuleSeconds + 0.11) * kFramesPerSecond) * 2;
-    EXPECT_GT(peak(out, 0, end), 0.05f);
-    EXPECT_EQ(peak(out, end), 0.0f);
-    EXPECT_FALSE(mixer_.isPlaying(1));
-}
-
-TEST_F(MixerTest, StopSilencesAndPlayStartsAgainFromTheBeginning) {
-    mixer_.setModule(1, tiny(true));
-    mixer_.play(1);
-    render(mixer_, 0.7);
-    mixer_.stop(1);
-    EXPECT_TRUE(silent(render(mixer_, 0.2)));
-    EXPECT_FALSE(mixer_.isPlaying(1));
-
-    mixer_.play(1);
-    const auto again = render(mixer_, 0.1);
-    Mixer fresh;
-    fresh.setModule(1, tiny(true));
-    fresh.play(1);
-    const auto first = render(fresh, 0.1);
-    EXPECT_EQ(again, first);
-}
-
-TEST_F(MixerTest, RemovedOrReplacedModuleIsSilent) {
-    mixer_.setModule(1, tiny(true));
-    mixer_.play(1);
+TEST_F(MixerTest, TakenOutOrReplacedMusicIsSilent) {
+    mixer_.setMusic(tiny());
     render(mixer_, 0.1);
-    EXPECT_NE(mixer_.removeModule(1), nullptr);
+    EXPECT_NE(mixer_.setMusic(nullptr), nullptr);
     EXPECT_TRUE(silent(render(mixer_, 0.2)));
-    EXPECT_EQ(mixer_.removeModule(1), nullptr);
+    EXPECT_EQ(mixer_.setMusic(nullptr), nullptr);
 
-    mixer_.setModule(2, tiny(true));
-    mixer_.play(2);
-    EXPECT_NE(mixer_.setModule(2, nullptr), nullptr);
+    mixer_.setMusic(tiny());
+    EXPECT_NE(mixer_.setMusic(nullptr), nullptr);
     EXPECT_TRUE(silent(render(mixer_, 0.2)));
 }
 
 TEST_F(MixerTest, EffectIsAddedToTheMusicSampleForSample) {
     // Two identical mixers; only one gets the effect. The difference is the effect itself.
     Mixer musicOnly;
-    musicOnly.setModule(1, tiny(true));
-    musicOnly.play(1);
-    mixer_.setModule(1, tiny(true));
-    mixer_.play(1);
+    musicOnly.setMusic(tiny());
+    mixer_.setMusic(tiny());
     render(musicOnly, 0.25);
     render(mixer_, 0.25);
 
@@ -165,8 +132,7 @@ TEST_F(MixerTest, NewEffectCutsOffTheOneStillPlaying) {
 TEST_F(MixerTest, RendersTheSameWhateverSizeTheDeviceAsksFor) {
     Mixer whole;
     for (Mixer* m : {&whole, &mixer_}) {
-        m->setModule(1, tiny(true));
-        m->play(1);
+        m->setMusic(tiny());
         m->playEffect(ramp(1000, 0.3f));
     }
     const auto expected = render(whole, 0.1);
@@ -184,21 +150,31 @@ TEST_F(MixerTest, RendersTheSameWhateverSizeTheDeviceAsksFor) {
 
 TEST_F(MixerTest, LoudSumsAreClippedToFullScale) {
     std::vector<float> loud(960, 0.9f);
-    mixer_.setModule(1, tiny(true));
-    mixer_.play(1);
+    mixer_.setMusic(tiny());
     mixer_.playEffect(clip(loud));
     const auto out = render(mixer_, 0.01);
     EXPECT_EQ(peak(out), 1.0f);
 }
 
-TEST_F(MixerTest, UnreadableModuleFilesGiveNoModule) {
-    EXPECT_EQ(openModule(files_.path("missing.mod"), true), nullptr);
-    EXPECT_EQ(openModule(files_.write("empty.mod", ""), true), nullptr);
-    EXPECT_EQ(openModule(files_.write("text.mod", std::string(4000, 'x')), true), nullptr);
+TEST_F(MixerTest, UnreadableModuleFilesGiveNoModuleAndSayWhy) {
     std::string cut = testing::tinyModule();
     cut.resize(600);
-    EXPECT_EQ(openModule(files_.write("cut.mod", cut), true), nullptr);
-    EXPECT_EQ(openModule(files_.folder(), true), nullptr);
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {files_.path("missing.mod"), "No such file or directory"},
+        {files_.write("empty.mod", ""), "it is empty"},
+        {files_.write("text.mod", std::string(4000, 'x')), "it is not a module"},
+        {files_.write("cut.mod", cut), "it is not a module"},
+        {files_.folder(), "it is a folder"},
+        {"/dev/zero", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string whyNot;
+        EXPECT_EQ(openModule(c.file, whyNot), nullptr) << c.file;
+        EXPECT_NE(whyNot.find(c.reason), std::string::npos) << c.file << ": " << whyNot;
+    }
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ TEST_P(DecodeTest, ConvertsToStereoAtTheMixersRate) {
     for (float s : mono)
         for (int ch = 0; ch < c.channels; ++ch) interleaved.push_back(ch == 1 ? -s : s);
 
-    const auto clip =
-        decodeSound(files.write("fire.wav", testing::wavFile(interleaved, c.channels, c.rate)));
+    std::string whyNot;
+    const auto clip = decodeSound(
+        files.write("fire.wav", testing::wavFile(interleaved, c.channels, c.rate)), whyNot);
     ASSERT_NE(clip, nullptr);
     EXPECT_NEAR(static_cast<double>(clip->frameCount()), seconds * Mixer::kSampleRate, 2.0);
 
@@ -55,13 +56,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeTest,
                                            WavCase{"surround_48000", 6, 48000}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(DecodeSound, FilesThatCannotBePlayedGiveNoClip) {
+TEST(DecodeSound, FilesThatCannotBePlayedGiveNoClipAndSayWhy) {
     AudioFiles files;
-    EXPECT_EQ(decodeSound(files.path("missing.wav")), nullptr);
-    EXPECT_EQ(decodeSound(files.write("empty.wav", "")), nullptr);
-    EXPECT_EQ(decodeSound(files.write("text.wav", std::string(3000, 'x'))), nullptr);
-    EXPECT_EQ(decodeSound(files.write("silence.wav", testing::wavFile({}, 1, 44100))), nullptr);
-    EXPECT_EQ(decodeSound(files.folder()), nullptr);
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {files.path("missing.wav"), "No such file or directory"},
+        {files.write("empty.wav", ""), "it is empty"},
+        {files.write("text.wav", std::string(3000, 'x')), "it is not a sound file"},
+        {files.write("silence.wav", testing::wavFile({}, 1, 44100)), "it holds no sound"},
+        {files.write("slow.wav", testing::wavFile({0.5f, 0.5f}, 1, 500)), "500 Hz is outside"},
+        {files.folder(), "it is a folder"},
+        {"/dev/zero", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string whyNot;
+        EXPECT_EQ(decodeSound(c.file, whyNot), nullptr) << c.file;
+        EXPECT_NE(whyNot.find(c.reason), std::string::npos) << c.file << ": " << whyNot;
+    }
 }
 
 TEST(ResampleStereo, InterpolatesLinearlyBetweenFrames) {

@@ -3,13 +3,15 @@
 Music: it starts within a second, keeps sounding with no gap through the ship's destruction
 (which blocks the program's event thread), and is gone after EXIT. Fire: a space press is
 heard within the latency budget, over the music too. Failures: no module, a broken module, no
-sound server, a server that dies: the program runs on in silence and still exits cleanly.
+sound server, a server that dies: the program runs on in silence, says why in one line on
+standard error, and still exits cleanly. A server that dies and starts again is heard again.
 
 Run: python3 tests/e2e/test_audio.py [-v] [TestClass]; SHMUP_DEMO names the built program,
 whose folder holds its data files (default: build/bin/shmup-demo, see harness.py).
 """
 
 import hashlib
+import math
 import statistics
 import subprocess
 import sys
@@ -20,13 +22,18 @@ import unittest
 from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer
 import pulse
 
-# Key-to-sound: the median of the presses must be within this, and every press heard.
-LATENCY_BUDGET = 0.050
-LATENCY_LIMIT = 0.100
+# Key-to-sound: the median of the presses must be within this, and every press heard. Measured
+# here: a median of 2 ms and at most 7 ms, the shot being mixed into the part of the stream
+# already queued; the bounds only tell that it is not left to wait behind the queue.
+LATENCY_BUDGET = 0.030
+LATENCY_LIMIT = 0.080
 # Music counts as a gap where the sink's level stays below this for longer than MAX_GAP.
 SILENCE = 0.0005
 MAX_GAP = 0.050
 NO_FIRE = "left,right\n"  # the script steers and never shoots
+PRESSES = 20
+# The server comes back: the tune must be heard again within this of the server's return.
+BACK_WITHIN = 2.0
 
 
 class ScreenWatch:
@@ -165,17 +172,20 @@ class FireTest(AudioTest):
         self.assertEqual(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.0)
 
         latencies = []
-        for before, after in self.press_space(game, rec, 10):
+        for before, after in self.press_space(game, rec, PRESSES):
             onset = rec.first_sound(rec.frame_at(before - 0.02), rec.frame_at(after + 0.5), 0.01)
             self.assertIsNotNone(onset, "a space press made no sound")
             # xdotool has sent the key by the time it exits; measured from then.
             latencies.append(rec.time_of(onset) - after)
+        ordered = sorted(latencies)
         print(
-            "\nkey-to-sound latency: median %.1f ms, min %.1f ms, max %.1f ms over %d presses"
+            "\nkey-to-sound latency: median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms"
+            " over %d presses"
             % (
                 statistics.median(latencies) * 1000,
-                min(latencies) * 1000,
-                max(latencies) * 1000,
+                ordered[max(0, math.ceil(0.95 * len(ordered)) - 1)] * 1000,
+                ordered[0] * 1000,
+                ordered[-1] * 1000,
                 len(latencies),
             ),
             file=sys.stderr,
@@ -196,6 +206,11 @@ class FireTest(AudioTest):
         self.assertEqual(server.playback_streams(), 1)
 
 
+def said(game, start):
+    """The program's lines on standard error that begin with start."""
+    return [ln for ln in game.stderr().splitlines() if ln.startswith(start)]
+
+
 class SilenceTest(AudioTest):
     def assert_runs_silently(self, game, rec, seconds=3.0):
         time.sleep(seconds)
@@ -203,22 +218,34 @@ class SilenceTest(AudioTest):
         rec.wait_until(time.monotonic())
         self.assertEqual(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.0)
 
+    def assert_said_once(self, game, line):
+        """One line on standard error begins with line, however many shots came after."""
+        self.assertEqual(len(said(game, line)), 1, game.stderr())
+
     def test_module_that_cannot_be_played_leaves_the_game_silent(self):
-        for name, module in [("missing", b""), ("broken", b"\x7f" * 5000), ("text", b"M.K." * 9)]:
+        for name, module, reason in [
+            ("missing", b"", "No such file or directory"),
+            ("broken", b"\x7f" * 5000, "it is not a module"),
+            ("text", b"M.K." * 9, "it is not a module"),
+        ]:
             with self.subTest(module=name):
                 server, rec = pulse.started_for(self, record=True)
                 game = self.start_game(server.pulse_env(), module=module)
                 self.assert_runs_silently(game, rec)
                 self.exit_game(game)
+                path = game.folder.file("Moonlite.mod")
+                self.assert_said_once(game, f'shmup-demo: no music: "{path}": {reason}')
 
     def test_no_sound_server_leaves_the_game_running(self):
         # The harness's default: a sound server that is nowhere, and no starting one.
         game = self.start_game(None, script="left,fire,right\n")
         time.sleep(1.0)
         self.press("space")
-        time.sleep(1.0)
+        time.sleep(2.0)  # the server is tried again meanwhile
         self.assertTrue(game.running(), "the program ended: " + game.stderr())
         self.exit_game(game)
+        self.assert_said_once(
+            game, "shmup-demo: no sound: cannot connect to the sound server (Connection refused)")
 
     def test_sound_server_that_dies_leaves_the_game_running(self):
         server, rec = pulse.started_for(self, record=True)
@@ -229,9 +256,41 @@ class SilenceTest(AudioTest):
         server.kill()
         time.sleep(1.0)
         self.press("space")
-        time.sleep(1.0)
+        time.sleep(2.0)  # the server is tried again meanwhile
         self.assertTrue(game.running(), "the program ended: " + game.stderr())
         self.exit_game(game)
+        self.assert_said_once(game, "shmup-demo: no sound: lost the sound server (")
+        self.assertEqual(said(game, "shmup-demo: no sound: cannot connect"), [], game.stderr())
+
+
+class ServerBackTest(AudioTest):
+    def test_music_is_heard_again_soon_after_the_server_comes_back(self):
+        server, rec = pulse.started_for(self, record=True)
+        game = self.start_game(server.pulse_env())
+        time.sleep(1.5)
+        self.assertGreater(rec.level(rec.frame_at(game.started), rec.now_frame()), 0.01)
+        rec.stop()
+        server.kill()
+        time.sleep(1.5)
+        server.come_back()
+        again = server.recorder()
+        again.start()
+        self.addCleanup(again.stop)
+        # Back once its sink plays: a fresh null sink takes its first two seconds in one gulp
+        # before it plays anything, the recorder's first sound included.
+        back = time.monotonic()
+        time.sleep(BACK_WITHIN + 1.0)
+        again.wait_until(time.monotonic())
+        onset = again.first_sound(0, again.frame_at(back + BACK_WITHIN), 0.001)
+        self.assertIsNotNone(onset, f"no music within {BACK_WITHIN} s of the server's return; "
+                             f"{server.playback_streams()} streams; stderr: {game.stderr()}")
+        print(f"\nserver back to the tune {max(0.0, again.time_of(onset) - back):.3f} s",
+              file=sys.stderr)
+        self.assertEqual(server.playback_streams(), 1)
+        self.assertTrue(game.running(), "the program ended: " + game.stderr())
+        self.exit_game(game)
+        self.assertEqual(len(said(game, "shmup-demo: no sound: lost the sound server (")), 1,
+                         game.stderr())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-"""The program's three data files spoiled in every way a user's machine can spoil them, and the
-script changed under the running program.
+"""The program's three data files spoiled in every way a user's machine can spoil them. (The
+script changed under the running program: test_script_changes.py.)
 
 Each row of a table names a file, what is done to it, and what the program must do then:
   FAILS      start-up stops: a message box comes up, standard error names the file and the
@@ -7,7 +7,8 @@ Each row of a table names a file, what is done to it, and what the program must 
              window ever shown;
   RUNS_ON    the game plays on: the window shows, the picture keeps changing (ticks go on), and
              EXIT ends the program with status 0;
-  SILENT     RUNS_ON, and nothing at all reaches the sound server;
+  SILENT     RUNS_ON, nothing at all reaches the sound server, and standard error has one line
+             naming the file and the reason;
   HEARD      RUNS_ON, and the file's sound (what is left of it) is heard.
 Nothing may crash and nothing may hang: every wait here is bounded, and a program that hangs is
 ended by its pid.
@@ -31,7 +32,7 @@ import struct
 import time
 import unittest
 
-from harness import CAPTION, EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, sprite, wait_for
+from harness import CAPTION, EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, wait_for
 import pulse
 
 # Bounds on every wait; none of them is a speed requirement.
@@ -123,8 +124,12 @@ def FAILS(reason=None):
 
 
 RUNS_ON = Outcome("runs on")
-SILENT = Outcome("runs on, silent", sound="silent")
 HEARD = Outcome("runs on, heard", sound="heard")
+
+
+def SILENT(reason=""):
+    """reason: the words standard error must give after the file's name; "" for any."""
+    return Outcome("runs on, silent", reason, sound="silent")
 
 
 # file, what is done to it, what the program does
@@ -140,27 +145,30 @@ SCRIPT_CASES = [
 ]
 
 TUNE_CASES = [
-    ("Moonlite.mod", missing, SILENT),
-    ("Moonlite.mod", empty, SILENT),
-    ("Moonlite.mod", unreadable, SILENT),
-    ("Moonlite.mod", a_folder, SILENT),
-    ("Moonlite.mod", random_bytes, SILENT),
+    ("Moonlite.mod", missing, SILENT("No such file or directory")),
+    ("Moonlite.mod", empty, SILENT("it is empty")),
+    ("Moonlite.mod", unreadable, SILENT("Permission denied")),
+    ("Moonlite.mod", a_folder, SILENT("it is a folder")),
+    ("Moonlite.mod", random_bytes, SILENT("it is not a module")),
     ("Moonlite.mod", truncated, HEARD),  # the patterns are whole; half the samples are left
-    ("Moonlite.mod", named_pipe, SILENT),
-    ("Moonlite.mod", endless, SILENT),
+    ("Moonlite.mod", named_pipe, SILENT("it is not a regular file")),
+    ("Moonlite.mod", endless, SILENT("it is not a regular file")),  # a device
 ]
 
 SHOT_CASES = [
-    ("fire.wav", missing, SILENT),
-    ("fire.wav", empty, SILENT),
-    ("fire.wav", unreadable, SILENT),
-    ("fire.wav", a_folder, SILENT),
-    ("fire.wav", random_bytes, SILENT),
+    ("fire.wav", missing, SILENT("No such file or directory")),
+    ("fire.wav", empty, SILENT("it is empty")),
+    ("fire.wav", unreadable, SILENT("Permission denied")),
+    ("fire.wav", a_folder, SILENT("it is a folder")),
+    ("fire.wav", random_bytes, SILENT("it is not a sound file")),
     ("fire.wav", truncated, HEARD),  # the first half of the shot
-    ("fire.wav", named_pipe, SILENT),
-    ("fire.wav", endless, SILENT),
-    ("fire.wav", claims_endless_length, SILENT),
+    ("fire.wav", named_pipe, SILENT("it is not a regular file")),
+    ("fire.wav", endless, SILENT("it is not a regular file")),
+    ("fire.wav", claims_endless_length, SILENT("it holds no sound")),
 ]
+
+# What a sound file that cannot be played is called in its line on standard error.
+SOUND_FILES = {"Moonlite.mod": "music", "fire.wav": "fire sound"}
 
 
 def as_nobody_wrapper(folder):
@@ -247,6 +255,7 @@ class BadFilesTest(unittest.TestCase):
                 self.check_runs_on(demo)
                 self.check_sound(expected.sound, started)
                 self.check_exit(demo)
+                self.check_said(demo, name, folder.file(name), expected)
         finally:
             demo.stop()
 
@@ -293,6 +302,19 @@ class BadFilesTest(unittest.TestCase):
         else:
             self.assertGreater(level, 0.01, "nothing of the file is heard")
 
+    def check_said(self, demo, name, path, expected):
+        """A sound file that cannot be played has said so once, with its name and the reason;
+        one that plays has said nothing."""
+        if name not in SOUND_FILES:
+            return
+        start = f'shmup-demo: no {SOUND_FILES[name]}: "{path}": '
+        said = [ln for ln in demo.stderr().splitlines() if ln.startswith(start)]
+        if expected.sound == "silent":
+            self.assertEqual(len(said), 1, demo.stderr())
+            self.assertTrue(said[0][len(start):].startswith(expected.reason), said[0])
+        else:
+            self.assertEqual(said, [])
+
     def check_exit(self, demo):
         px, py, _, _ = Layout(demo.geometry()).panel_rect()
         bx, by, bw, bh = EXIT_BUTTON
@@ -316,89 +338,6 @@ class SpoiltTune(BadFilesTest):
 class SpoiltShot(BadFilesTest):
     def test_spoilt_shot(self):
         self.run_table(SHOT_CASES, FIRE, remove=("Moonlite.mod",))
-
-
-class ScriptChangedWhileRunning(unittest.TestCase):
-    """The script is opened again by its name each time it runs out: what counts is whether a
-    file of that name is there at that moment. Its steering shows which script is being read:
-    "left" sends the ship to the left, "right" back to the right."""
-
-    def setUp(self):
-        self.x = XServer()
-        self.x.start()
-        self.addCleanup(self.x.stop)
-        self.ship = sprite("SHIP")
-
-    def start(self, script):
-        self.folder = ProgramFolder()
-        self.addCleanup(self.folder.cleanup)
-        self.folder.write_script(script)
-        self.demo = Demo(self.x, self.folder)
-        self.addCleanup(self.demo.stop)
-        self.demo.wait_window(START_LIMIT)
-        self.layout = Layout(self.demo.geometry())
-        self.centre, self.ship_y = self.layout.screen(*self.layout.ship)
-
-    def ship_x(self):
-        """Where the ship is on a fresh screenshot, or None while it is not found whole."""
-        strip = (-self.ship.width, self.ship_y - 2, self.x.size[0] + self.ship.width, 5)
-        found = self.x.screenshot().find(self.ship, region=strip)
-        return found[0][0] if len(found) == 1 else None
-
-    def assert_ship_goes(self, side, timeout):
-        def gone():
-            x = self.ship_x()
-            if x is None:
-                return False
-            return x < self.centre - 100 if side == "left" else x > self.centre + 100
-        went = wait_for(gone, timeout, 0.1)
-        self.assertTrue(went, f"the ship does not go {side}: " + state(self.demo))
-
-    def replace_script(self, text):
-        """An editor's save: the new text is written beside the file and renamed over it."""
-        new = self.folder.file("demo.dat.new")
-        with open(new, "w") as f:
-            f.write(text)
-        os.replace(new, self.folder.file("demo.dat"))
-
-    def test_saved_over_by_renaming_runs_on_with_the_new_script(self):
-        self.start("left\n")  # one item, so the file is opened again every few ticks
-        self.assert_ship_goes("left", 5)
-        self.replace_script("right\n")
-        self.assert_ship_goes("right", 5)
-        self.assertTrue(self.demo.running(), state(self.demo))
-        # Ends as usual: the file the program has open is the new one.
-        px, py, _, _ = self.layout.panel_rect()
-        bx, by, bw, bh = EXIT_BUTTON
-        self.x.click(px + bx + bw // 2, py + by + bh // 2)
-        self.assertEqual(self.demo.wait(END_LIMIT), 0, state(self.demo))
-
-    def test_deleted_and_written_again_later_ends_with_the_message(self):
-        self.start("wait\n")
-        self.folder.remove("demo.dat")
-        # Written again a moment later: the script ran out before, with no file to open.
-        time.sleep(1.0)
-        self.folder.write_script("left\n")
-        boxes = wait_for(lambda: self.x.find_windows(MESSAGE_BOX) or not self.demo.running(),
-                         START_LIMIT)
-        self.assertTrue(boxes, "no message and no end: " + state(self.demo))
-        message = self.demo.stderr()
-        self.assertIn(self.folder.file("demo.dat"), message)
-        self.assertIn("No such file or directory", message)
-        self.x.run(["xdotool", "windowactivate", "--sync", str(boxes[0])], check=False)
-        self.x.key("Return")
-        self.assertEqual(self.demo.wait(END_LIMIT), 1, state(self.demo))
-
-    def test_deleted_and_written_again_while_the_old_script_is_read_runs_on(self):
-        # Eighty items take seconds to read; the file is back long before they run out, and the
-        # program, still reading the old file it has open, then opens the new one.
-        self.start("left\n" * 80)
-        self.folder.remove("demo.dat")
-        time.sleep(0.2)
-        self.folder.write_script("right\n")
-        self.assert_ship_goes("left", 5)
-        self.assert_ship_goes("right", 30)
-        self.assertTrue(self.demo.running(), state(self.demo))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 """Devices that are not there or go away under the running program: no sound server at all, a
 sound server killed or frozen while the tune plays, and the X server itself gone.
 
-The game must not depend on its sound: without it, it plays on in silence, and EXIT still ends
-it with status 0. Without a display it cannot go on, but it must not hang either: it ends by
+The game must not depend on its sound: without it, it plays on in silence, says why in one line
+on standard error (once, however long it goes on), and EXIT still ends it with status 0. Without a display it cannot go on, but it must not hang either: it ends by
 itself, soon, with a message and a status that says it failed.
 
 Run: python3 tests/e2e/test_devices.py [-v] [TestClass]; SHMUP_DEMO names the built program
@@ -73,6 +73,10 @@ class DeviceTest(unittest.TestCase):
         self.assertGreater(changes, 3)
         self.assertTrue(demo.running(), state(demo))
 
+    def assert_said_once(self, demo, line):
+        lines = [ln for ln in demo.stderr().splitlines() if ln.startswith(line)]
+        self.assertEqual(len(lines), 1, state(demo))
+
     def exit_game(self, demo):
         px, py, _, _ = Layout(demo.geometry()).panel_rect()
         bx, by, bw, bh = EXIT_BUTTON
@@ -88,6 +92,7 @@ class NoSoundServer(DeviceTest):
         self.assert_keeps_playing(demo)
         self.assertEqual(children(demo.proc.pid), [], "the program started a process")
         self.exit_game(demo)
+        self.assert_said_once(demo, "shmup-demo: no sound: cannot connect to the sound server (")
 
 
 class SoundServerKilled(DeviceTest):
@@ -103,6 +108,7 @@ class SoundServerKilled(DeviceTest):
         server.kill()
         self.assert_keeps_playing(demo)
         self.exit_game(demo)
+        self.assert_said_once(demo, "shmup-demo: no sound: lost the sound server (")
 
 
 class SoundServerFrozen(DeviceTest):
@@ -116,7 +122,11 @@ class SoundServerFrozen(DeviceTest):
         # Woken again before it is ended, whatever happens here.
         self.addCleanup(os.kill, server.proc.pid, signal.SIGCONT)
         self.assert_keeps_playing(demo)
+        # Said once a few seconds have passed without the server asking for sound.
+        line = "shmup-demo: no sound: the sound server does not answer"
+        wait_for(lambda: line in demo.stderr(), END_LIMIT)
         self.exit_game(demo)
+        self.assert_said_once(demo, line)
 
 
 class XServerGone(DeviceTest):

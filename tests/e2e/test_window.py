@@ -48,12 +48,6 @@ class StartedWindow(unittest.TestCase):
         self.assertEqual(self.geometry["W"], 1920 * TWIPS)
         self.assertEqual(self.geometry["H"], 1080 * TWIPS)
 
-    def test_second_window_exists_hidden(self):
-        hidden = self.server.find_windows("^Form2$", visible=False)
-        self.assertEqual(len(hidden), 1)
-        self.assertFalse(self.server.window_info(hidden[0])["mapped"])
-        self.assertEqual(self.server.find_windows("^Form2$", visible=True), [])
-
     def test_panel_is_centred_at_the_top(self):
         px, py, pw, ph = self.layout.panel_rect()
         bx, by, bw, bh = ECHO_BOX

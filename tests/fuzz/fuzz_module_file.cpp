@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -34,18 +35,23 @@ void listen(shmup::audio::Mixer& mixer, std::vector<float>& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const shmup::fuzzing::InputFile input("fuzz_module_file");
-    auto module = shmup::audio::openModule(input.write(data, size), true);
-    if (!module)
+    std::string whyNot;
+    auto module = shmup::audio::openModule(input.write(data, size), whyNot);
+    if (!module) {
+        if (whyNot.empty())
+            std::abort();  // every refusal says why
         return 0;
+    }
     shmup::audio::Mixer mixer;
     std::vector<float> out(kPieceFrames * shmup::audio::Mixer::kChannels);
-    mixer.setModule(1, std::move(module));
-    mixer.play(1);
+    mixer.setMusic(std::move(module));
     listen(mixer, out);
-    mixer.stop(1);
-    mixer.play(1);
+    // A shot written over what was rendered last, as the output does it.
+    mixer.playEffect(nullptr);
+    std::vector<float> remix;
+    mixer.remixForEffect(kPieceFrames, remix);
     listen(mixer, out);
     // Freed here, as the program frees it: taken back from the mixer first.
-    mixer.removeModule(1).reset();
+    mixer.setMusic(nullptr).reset();
     return 0;
 }

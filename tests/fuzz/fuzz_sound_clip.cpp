@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz_input_file.h"
@@ -14,9 +15,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const shmup::fuzzing::InputFile input("fuzz_sound_clip");
-    const auto sound = shmup::audio::decodeSound(input.write(data, size));
-    if (!sound)
+    std::string whyNot;
+    const auto sound = shmup::audio::decodeSound(input.write(data, size), whyNot);
+    if (!sound) {
+        if (whyNot.empty())
+            std::abort();  // every refusal says why
         return 0;
+    }
     if (sound->samples.empty() || sound->samples.size() % 2 != 0)
         std::abort();
     for (float s : sound->samples) {

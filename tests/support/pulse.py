@@ -149,6 +149,13 @@ class PulseServer(Service):
         """The server dies under its clients, as a crash would do it."""
         kill(self.proc)
 
+    def come_back(self):
+        """After kill(): a new server on the same socket, as a restarted one comes back."""
+        if self._log_file:
+            self._log_file.close()
+            self._log_file = None
+        self.start()
+
     def stop(self):
         end(self.proc)
         self.proc = None

@@ -50,7 +50,6 @@ TEST_F(Form1Test, ControlsSitWhereTheyWereLaidOut) {
     EXPECT_FALSE(control("sprINVADER5")->isVisibleTo(&form));
     EXPECT_FALSE(control("sprSHIP")->isVisibleTo(&form));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("the demo of a simple shoot'em up game"));
-    EXPECT_EQ(form.form2().windowTitle(), QStringLiteral("Form2"));
 }
 
 // The explanation keeps its width and grows downwards; with the panel's font all of it

@@ -3,129 +3,118 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace shmup::audio {
 
-Mixer::Mixer() : scratch_(kChunkFrames * kChannels) {}
+Mixer::Mixer() : history_(kHistoryFrames * kChannels), scratch_(kChunkFrames * kChannels) {}
 
 Mixer::~Mixer() = default;
 
-Mixer::Track* Mixer::find(int player) {
-    for (Track& t : tracks_)
-        if (t.player == player)
-            return &t;
-    return nullptr;
-}
-
-const Mixer::Track* Mixer::find(int player) const {
-    for (const Track& t : tracks_)
-        if (t.player == player)
-            return &t;
-    return nullptr;
-}
-
-Mixer::Track& Mixer::findOrAdd(int player) {
-    if (Track* t = find(player))
-        return *t;
-    tracks_.push_back(Track{player, nullptr, false, false});
-    return tracks_.back();
-}
-
-std::unique_ptr<openmpt::module> Mixer::setModule(int player,
-                                                  std::unique_ptr<openmpt::module> module) {
-    std::lock_guard lock(mutex_);
-    Track& t = findOrAdd(player);
-    std::swap(t.module, module);
-    t.rewind = false;
+std::unique_ptr<openmpt::module> Mixer::setMusic(std::unique_ptr<openmpt::module> module) {
+    std::lock_guard lock(musicMutex_);
+    std::swap(music_, module);
     return module;
-}
-
-std::unique_ptr<openmpt::module> Mixer::removeModule(int player) {
-    std::lock_guard lock(mutex_);
-    std::unique_ptr<openmpt::module> module;
-    auto it = std::find_if(tracks_.begin(), tracks_.end(),
-                           [player](const Track& t) { return t.player == player; });
-    if (it != tracks_.end()) {
-        module = std::move(it->module);
-        tracks_.erase(it);
-    }
-    return module;
-}
-
-void Mixer::play(int player) {
-    std::lock_guard lock(mutex_);
-    findOrAdd(player).playing = true;
-}
-
-void Mixer::stop(int player) {
-    std::lock_guard lock(mutex_);
-    if (Track* t = find(player)) {
-        t->playing = false;
-        t->rewind = true;
-    }
-}
-
-bool Mixer::isPlaying(int player) const {
-    std::lock_guard lock(mutex_);
-    const Track* t = find(player);
-    return t != nullptr && t->playing && t->module != nullptr;
 }
 
 void Mixer::playEffect(std::shared_ptr<const SoundClip> sound) {
-    std::lock_guard lock(mutex_);
-    // The old sound is still held by the cache, so letting go of it here frees nothing.
-    effect_ = std::move(sound);
-    effectFrame_ = 0;
+    std::lock_guard lock(effectMutex_);
+    waiting_ = std::move(sound);
+    effectWaits_ = true;
+    if (wakeUp_)
+        wakeUp_();
+}
+
+void Mixer::setWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard lock(effectMutex_);
+    wakeUp_ = std::move(wakeUp);
 }
 
 void Mixer::render(float* out, std::size_t frames) {
-    std::lock_guard lock(mutex_);
+    {
+        std::lock_guard lock(effectMutex_);
+        if (effectWaits_) {
+            effect_ = std::move(waiting_);
+            effectStart_ = written_;
+            effectWaits_ = false;
+        }
+    }
     while (frames > 0) {
         const std::size_t n = std::min(frames, kChunkFrames);
-        renderChunk(out, n);
+        renderMusic(scratch_.data(), n);
+        for (std::size_t f = 0; f < n; ++f) {
+            const std::size_t at = historyIndex(written_ + f);
+            history_[at] = scratch_[2 * f];
+            history_[at + 1] = scratch_[2 * f + 1];
+        }
+        mix(written_, n, out);
+        written_ += n;
         out += n * kChannels;
         frames -= n;
     }
 }
 
-void Mixer::renderChunk(float* out, std::size_t frames) {
-    const std::size_t samples = frames * kChannels;
-    std::fill(out, out + samples, 0.0f);
+std::size_t Mixer::remixForEffect(std::size_t unheard, std::vector<float>& out) {
+    const std::size_t frames = std::min<std::uint64_t>({unheard, written_, kHistoryFrames});
+    {
+        std::lock_guard lock(effectMutex_);
+        if (!effectWaits_ || frames == 0)
+            return 0;
+        effect_ = std::move(waiting_);
+        effectWaits_ = false;
+    }
+    effectStart_ = written_ - frames;
+    out.resize(frames * kChannels);
+    mix(effectStart_, frames, out.data());
+    return frames;
+}
 
-    for (Track& t : tracks_) {
-        if (!t.module)
-            continue;
-        try {
-            if (t.rewind) {
-                t.module->set_position_order_row(0, 0);
-                t.rewind = false;
+void Mixer::restart() {
+    written_ = 0;
+    effect_.reset();
+    std::lock_guard lock(effectMutex_);
+    // A shot made while there was no stream is not heard later.
+    waiting_.reset();
+    effectWaits_ = false;
+}
+
+void Mixer::renderMusic(float* out, std::size_t frames) {
+    std::unique_ptr<openmpt::module> failed;
+    std::size_t got = 0;
+    {
+        std::lock_guard lock(musicMutex_);
+        if (music_) {
+            try {
+                // A looping module never comes short; one that does has ended.
+                got = music_->read_interleaved_stereo(kSampleRate, frames, out);
+            } catch (...) {
+                // A module that fails while playing falls silent for good; freed below.
+                failed = std::move(music_);
             }
-            if (!t.playing)
-                continue;
-            const std::size_t got =
-                t.module->read_interleaved_stereo(kSampleRate, frames, scratch_.data());
-            for (std::size_t i = 0; i < got * kChannels; ++i) out[i] += scratch_[i];
-            // A module that loops never comes short; one that does has ended.
-            if (got < frames)
-                t.playing = false;
-        } catch (...) {
-            // A module that fails while playing falls silent for good.
-            t.playing = false;
         }
     }
+    std::fill(out + got * kChannels, out + frames * kChannels, 0.0f);
+}
 
-    if (effect_) {
-        const std::size_t left = effect_->frameCount() - effectFrame_;
-        const std::size_t n = std::min(left, frames);
-        const float* src = effect_->samples.data() + effectFrame_ * kChannels;
-        for (std::size_t i = 0; i < n * kChannels; ++i) out[i] += src[i];
-        effectFrame_ += n;
-        if (effectFrame_ >= effect_->frameCount())
-            effect_.reset();
+void Mixer::mix(std::uint64_t from, std::size_t frames, float* out) const {
+    const std::size_t effectFrames = effect_ ? effect_->frameCount() : 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::uint64_t frame = from + f;
+        const std::size_t at = historyIndex(frame);
+        float left = history_[at];
+        float right = history_[at + 1];
+        if (frame >= effectStart_ && frame - effectStart_ < effectFrames) {
+            const float* e = effect_->samples.data() + (frame - effectStart_) * kChannels;
+            left += e[0];
+            right += e[1];
+        }
+        out[kChannels * f] = std::clamp(left, -1.0f, 1.0f);
+        out[kChannels * f + 1] = std::clamp(right, -1.0f, 1.0f);
     }
+}
 
-    for (std::size_t i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+std::size_t Mixer::historyIndex(std::uint64_t frame) const {
+    return (frame % kHistoryFrames) * kChannels;
 }
 
 }  // namespace shmup::audio

@@ -1,14 +1,17 @@
 #pragma once
-// Everything that is heard, rendered into memory: the players' modules and the fire sound,
-// summed into one 48 kHz stereo stream. The output thread renders from it as fast as the
-// device plays; tests call render() directly.
+// Everything that is heard, rendered into memory: the tune and the fire sound summed into one
+// 48 kHz stereo stream. The output renders the stream block by block as the sound server asks
+// for it; when a shot starts, it mixes again the part of the stream that is written but not yet
+// heard, so the shot is heard at once however far ahead the stream is kept filled. Tests call
+// render() and remixForEffect() directly.
 //
-// A module object is not thread-safe, so only render() touches it. Callers on other threads
-// hand a module over (setModule) and take it back (removeModule) under the mixer's lock; the
-// lock is held only for pointer swaps and flags, never while a file is read or a module built
-// or freed, so render() never waits long.
+// A module object is not thread-safe, so only render() touches it. Other threads hand a module
+// over (setMusic) under a lock that render() holds while it renders one block; a shot takes a
+// lock of its own that is held for pointer swaps only, so the game never waits on a render.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,48 +28,55 @@ class Mixer {
 public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
-    // Modules render in 10 ms pieces, whatever size the device asks for.
+    // Modules render in 10 ms pieces, whatever size the output asks for.
     static constexpr std::size_t kChunkFrames = kSampleRate / 100;
+    // How much of the stream already written is kept to be mixed again: more than the output
+    // ever keeps queued.
+    static constexpr std::size_t kHistoryFrames = kSampleRate / 4;
 
     Mixer();
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // Puts a module on a player's track, replacing (and returning, to be freed by the caller)
-    // what was there. A null module leaves the track silent. The track keeps playing or not.
-    std::unique_ptr<openmpt::module> setModule(int player, std::unique_ptr<openmpt::module> module);
-    // Takes a player's track away; returns its module for the caller to free.
-    std::unique_ptr<openmpt::module> removeModule(int player);
-    // Starts a track from where it is; a stopped track starts again from the beginning.
-    void play(int player);
-    void stop(int player);
-    bool isPlaying(int player) const;
-
-    // Starts a sound at once, cutting off the one still playing. nullptr just cuts it off.
+    // Any thread. Puts a tune in, playing from where it is, and gives back the one that was
+    // there, to be freed by the caller outside the lock; nullptr silences the music.
+    std::unique_ptr<openmpt::module> setMusic(std::unique_ptr<openmpt::module> module);
+    // Any thread. Starts a sound as soon as the output can, cutting off the one still playing;
+    // nullptr just cuts it off. Then calls the wake-up, if one is set.
     void playEffect(std::shared_ptr<const SoundClip> sound);
+    // Called, from the thread of playEffect, each time a shot waits for the output.
+    void setWakeUp(std::function<void()> wakeUp);
 
-    // Fills frames stereo frames of interleaved samples in [-1, 1]. Never blocks for long,
-    // never fails: what cannot be rendered is silence.
+    // The output's thread only. The next frames of the stream, interleaved, in [-1, 1]; a shot
+    // still waiting starts at the first of them. Never fails: what cannot be rendered is silence.
     void render(float* out, std::size_t frames);
+    // The output's thread only. Starts a waiting shot at the earliest frame not yet heard,
+    // `unheard` frames before the end of what render() gave, and mixes that span again into out
+    // (resized to it). Gives the number of frames mixed again; 0 when no shot waits or nothing
+    // written can be mixed again, and then a waiting shot starts at the next render().
+    std::size_t remixForEffect(std::size_t unheard, std::vector<float>& out);
+    // The output's thread only. A new stream starts: nothing written before can be mixed again.
+    void restart();
 
 private:
-    struct Track {
-        int player = 0;
-        std::unique_ptr<openmpt::module> module;
-        bool playing = false;
-        bool rewind = false;  // set by stop(), applied by render() which alone touches the module
-    };
+    void renderMusic(float* out, std::size_t frames);
+    void mix(std::uint64_t from, std::size_t frames, float* out) const;
+    std::size_t historyIndex(std::uint64_t frame) const;
 
-    Track* find(int player);
-    const Track* find(int player) const;
-    Track& findOrAdd(int player);
-    void renderChunk(float* out, std::size_t frames);
+    std::mutex musicMutex_;
+    std::unique_ptr<openmpt::module> music_;
 
-    mutable std::mutex mutex_;
-    std::vector<Track> tracks_;
+    std::mutex effectMutex_;
+    std::shared_ptr<const SoundClip> waiting_;
+    bool effectWaits_ = false;
+    std::function<void()> wakeUp_;
+
+    // The output's thread's own: the stream written so far, the music of its last part, the shot.
+    std::uint64_t written_ = 0;
+    std::vector<float> history_;
     std::shared_ptr<const SoundClip> effect_;
-    std::size_t effectFrame_ = 0;
+    std::uint64_t effectStart_ = 0;
     std::vector<float> scratch_;
 };
 

@@ -1,12 +1,14 @@
 #include "sound_clip.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
+#include <string>
 
+#include "data_file.h"
 #include "mixer.h"
 
 namespace shmup::audio {
@@ -18,6 +20,11 @@ namespace {
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
 constexpr sf_count_t kMaxSeconds = 30;
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() { ::close(fd); }
+};
 
 struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -46,16 +53,26 @@ std::vector<float> resampleStereo(const std::vector<float>& samples, int fromRat
     return out;
 }
 
-std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName) {
-    // Only a plain file: opening a named pipe waits for a writer, and a device may never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error))
+std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName, std::string& whyNot) {
+    const int fd = openDataFile(fileName, UINTMAX_MAX, whyNot);
+    if (fd < 0)
         return nullptr;
+    const Descriptor descriptor{fd};  // closed after the file, which does not close it
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(fileName.c_str(), SFM_READ, &info));
-    if (!file || info.channels <= 0 || info.samplerate < kMinRate ||
-        info.samplerate > kMaxRate || info.frames <= 0)
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+    if (!file) {
+        whyNot = std::string("it is not a sound file (") + sf_strerror(nullptr) + ")";
         return nullptr;
+    }
+    if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+        whyNot = "its rate of " + std::to_string(info.samplerate) + " Hz is outside " +
+                 std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + " Hz";
+        return nullptr;
+    }
+    if (info.channels <= 0 || info.frames <= 0) {
+        whyNot = "it holds no sound";
+        return nullptr;
+    }
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const sf_count_t maxFrames = std::min(info.frames, kMaxSeconds * info.samplerate);
@@ -75,14 +92,18 @@ std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName) {
             stereo.push_back(channels > 1 ? frame[1] : frame[0]);
         }
     }
-    if (stereo.empty())
+    if (stereo.empty()) {
+        whyNot = "it holds no sound";
         return nullptr;
+    }
 
     auto sound = std::make_shared<SoundClip>();
     sound->samples = resampleStereo(stereo, info.samplerate, Mixer::kSampleRate);
     for (float& s : sound->samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
-    if (sound->samples.empty())
+    if (sound->samples.empty()) {
+        whyNot = "it holds no sound";
         return nullptr;
+    }
     return sound;
 }
 

@@ -15,8 +15,9 @@ struct SoundClip {
 };
 
 // Reads a sound file (WAV or anything else libsndfile knows) and converts it to stereo at the
-// mixer's rate. Gives nullptr when the file is missing, unreadable or empty.
-std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName);
+// mixer's rate. Gives nullptr, and whyNot in words, when the file is missing, unreadable, empty
+// or not a sound. Prints nothing.
+std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName, std::string& whyNot);
 
 // Linear resampling of interleaved stereo; good enough for a short effect.
 std::vector<float> resampleStereo(const std::vector<float>& samples, int fromRate, int toRate);

@@ -1,0 +1,37 @@
+#pragma once
+// The fire sound: its clip decoded once, beside the program's start-up, and started on every
+// shot.
+
+#include <memory>
+#include <string>
+
+#include "sound.h"
+
+namespace shmup::audio {
+
+class Mixer;
+
+class FireSound : public shmup::FireSound {
+public:
+    // Decodes the file on a thread of its own and returns at once. A file that cannot be
+    // played says why in one line on standard error, and every shot is then silent.
+    FireSound(Mixer& mixer, std::string fileName);
+    FireSound(const FireSound&) = delete;
+    FireSound& operator=(const FireSound&) = delete;
+
+    // Starts the clip at once, cutting off the one still playing. Until the clip is decoded, a
+    // shot only cuts off the one before.
+    void play() override;
+    // Cuts off the shot still playing and lets go of the clip: every shot after it is silent.
+    void release();
+    // Waits until the file is decoded or has failed; for tests.
+    void waitUntilDecoded();
+
+private:
+    struct Decode;
+    static void decode(const std::shared_ptr<Decode>& decode, const std::string& fileName);
+    Mixer& mixer_;
+    std::shared_ptr<Decode> decode_;
+};
+
+}  // namespace shmup::audio

@@ -1,0 +1,15 @@
+#include "sound_problem.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace shmup::audio {
+
+void reportSoundProblem(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fprintf(stderr, "shmup-demo: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace shmup::audio
