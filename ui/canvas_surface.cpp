@@ -48,21 +48,16 @@ void CanvasSurface::setAllocator(Allocator allocate) {
     reallocate(size_);
 }
 
+// A new size starts black: the rules clear the picture after every resize anyway, and the old
+// image goes before the new one comes, so the two never take memory at once.
 void CanvasSurface::reallocate(QSize size) {
     aboutToWrite();
-    QImage grown = allocate_ ? allocate_(size) : QImage();
-    if (grown.isNull())
-        grown = QImage(size, QImage::Format_RGB32);
-    grown.fill(Qt::black);
-    if (!image_.isNull()) {
-        const QRect kept = image_.rect().intersected(grown.rect());
-        const auto rowBytes = static_cast<std::size_t>(kept.width()) * sizeof(QRgb);
-        for (int y = 0; y < kept.height(); ++y)
-            std::memcpy(grown.scanLine(y), image_.constScanLine(y), rowBytes);
-    }
-    // The old image goes first: it may hold memory the allocator wants back.
     image_ = QImage();
-    image_ = std::move(grown);
+    QImage fresh = allocate_ ? allocate_(size) : QImage();
+    if (fresh.isNull())
+        fresh = QImage(size, QImage::Format_RGB32);
+    fresh.fill(Qt::black);
+    image_ = std::move(fresh);
     size_ = size;
     dirty_.addAll(QRect(QPoint(0, 0), size_));
     tellDirty();

@@ -25,9 +25,9 @@ public:
 
     CanvasSurface(SpritePictures pictures, QSize size);
 
-    // A new size; what was drawn stays where it was.
+    // A new size, all black.
     void resize(QSize size);
-    // Where the images come from from now on; the canvas moves into a new one at once.
+    // Where the images come from from now on; the canvas starts again, black, in a new one.
     void setAllocator(Allocator allocate);
     // Called before the next drawing call writes into the image, once after each
     // takeDirtyRects(): a screen that reads the image while it is being shown must be done

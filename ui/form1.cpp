@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -35,6 +37,16 @@ constexpr QSize kMinimumSize(720, 540);
 // How long each picture of the ship's destruction stays on the screen.
 constexpr auto kDestructionPause = std::chrono::milliseconds(100);
 
+// A picture in the middle of a clear square, as icons are.
+QImage squareIcon(const QImage& picture) {
+    const int side = std::max(picture.width(), picture.height());
+    QImage icon(side, side, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.drawImage((side - picture.width()) / 2, (side - picture.height()) / 2, picture);
+    return icon;
+}
+
 QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, QPoint at) {
     auto* holder = new QLabel(parent);
     holder->setObjectName(QLatin1String(name));
@@ -55,16 +67,13 @@ Form1::Form1(Random& random, FireSound& sound)
       game_(surface_, *this, random, sound) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    // The installed icon, where the desktop's icon theme finds it. Looking it up reads the
-    // theme's files, so it waits until the first picture is on the screen.
+    // The invader, as the window's icon: the game's own picture, where looking the installed
+    // icon up in the desktop's theme would read the theme's files and keep close to a
+    // megabyte for a picture the menus find by themselves (the desktop file names it).
+    setWindowIcon(QIcon(QPixmap::fromImage(squareIcon(surface_.picture(Sprite::INVADER)))));
     view_->onFirstPaint = [this] {
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                Form_Activate();
-                setWindowIcon(QIcon::fromTheme(QStringLiteral("shmup-demo")));
-            },
-            Qt::QueuedConnection);
+            this, [this] { Form_Activate(); }, Qt::QueuedConnection);
     };
     setCentralWidget(view_);
     QPalette palette = this->palette();

@@ -32,6 +32,9 @@ from support.images import Image, Picture  # noqa: E402,F401
 from support.processes import end, start, wait_for  # noqa: E402,F401
 
 CAPTION = "the demo of a simple shoot'em up game"
+# A script of items that are no keywords: the demo echoes them and waits, and nothing moves
+# but the formation and the stars.
+QUIET_SCRIPT = "wait,wait,wait\n"
 TWIPS = 15  # twips per logical pixel
 
 # Sizes the game measures with, in twips.
@@ -43,6 +46,11 @@ SHIP_LEFT_BOUND = -320
 # Where the text box and the EXIT button sit in the panel, in pixels.
 ECHO_BOX = (0, 16, 105, 65)
 EXIT_BUTTON = (544, 56, 49, 17)
+
+
+def is_yellow(r, g, b):
+    """The panel's yellow: the explanation's text and the echo box."""
+    return r == 255 and g == 255 and b == 0
 
 
 def program_path():

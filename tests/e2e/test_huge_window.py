@@ -4,9 +4,8 @@ size a screen can show, and the program still answers."""
 import time
 import unittest
 
-from harness import Session, wait_for
+from harness import QUIET_SCRIPT, Session, wait_for
 
-QUIET_SCRIPT = "wait,wait,wait\n"
 
 
 def resident_mb(pid):

@@ -3,9 +3,9 @@
 import time
 import unittest
 
-from harness import ECHO_BOX, NOSE_OFFSET, SHIP_LEFT_BOUND, Layout, Session, sprite, wait_for
+from harness import (ECHO_BOX, Layout, NOSE_OFFSET, QUIET_SCRIPT, SHIP_LEFT_BOUND, Session, sprite,
+                     wait_for)
 
-QUIET_SCRIPT = "wait,wait,wait\n"
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 # Two star dots crossing a beam column at once.
 STAR_PIXELS = 4

@@ -2,18 +2,11 @@
 
 import unittest
 
-from harness import (CAPTION, ECHO_BOX, INV_H, PANEL_H, Layout, Session, TWIPS, pixel_of, sprite,
-                     wait_for)
+from harness import (CAPTION, ECHO_BOX, INV_H, PANEL_H, QUIET_SCRIPT, TWIPS, Layout, Session,
+                     is_yellow, pixel_of, sprite, wait_for)
 
-# A script of items that are no keywords: the demo echoes them and waits, and nothing moves
-# but the formation and the stars.
-QUIET_SCRIPT = "wait,wait,wait\n"
 
 STAR_GREYS = {(64, 64, 64), (128, 128, 128), (192, 192, 192), (255, 255, 255)}
-
-
-def is_yellow(r, g, b):
-    return r == 255 and g == 255 and b == 0
 
 
 def is_yellowish(r, g, b):

@@ -5,19 +5,14 @@ import os
 import time
 import unittest
 
-from harness import (CAPTION, PANEL_H, PANEL_W, SHIP_H, TWIPS, Demo, ProgramFolder, Session,
-                     XServer, pixel_of, pulse, sprite, wait_for)
+from harness import (CAPTION, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo, ProgramFolder,
+                     Session, XServer, is_yellow, pixel_of, pulse, sprite, wait_for)
 
-QUIET_SCRIPT = "wait,wait,wait\n"
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 
 
 def is_white(r, g, b):
     return r > 240 and g > 240 and b > 240
-
-
-def is_yellow(r, g, b):
-    return r == 255 and g == 255 and b == 0
 
 
 class WindowStates(unittest.TestCase):

@@ -321,18 +321,17 @@ TEST(PlayfieldView, HighDensityScreensEnlargeWithoutSmoothing) {
     EXPECT_FALSE(diff) << *diff;
 }
 
-// A larger window keeps what was drawn; the new part is background.
-TEST(CanvasSurface, GrowingKeepsTheDrawing) {
+// A new size starts black and all of it is to be shown again: the rules clear the picture
+// after a resize anyway.
+TEST(CanvasSurface, ResizingStartsBlackAndAllDirty) {
     CanvasSurface surface(testPictures(), QSize(12, 8));
     surface.ClearSurface();
     surface.PaintSprite(Sprite::SHIP, 3 * kTwips, 2 * kTwips);
+    surface.takeDirtyRects();
     surface.resize(QSize(20, 10));
-    const QImage picture = testPictures()[indexOf(Sprite::SHIP)];
-    const auto diff = firstDifference(surface.image(), [&](int x, int y) {
-        const QPoint in(x - 3, y - 2);
-        return picture.rect().contains(in) ? picture.pixel(in) : kBlackPixel;
-    });
-    EXPECT_FALSE(diff) << *diff;
+    EXPECT_EQ(surface.image().size(), QSize(20, 10));
+    EXPECT_EQ(countPixels(surface.image(), kBlackPixel), 20 * 10);
+    EXPECT_EQ(surface.takeDirtyRects(), (std::vector<QRect>{QRect(0, 0, 20, 10)}));
 }
 
 }  // namespace
