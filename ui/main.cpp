@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "display_choice.h"
 #include "program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +20,8 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (!shmup::prepareDisplay())
+        return 1;
     int status = 0;
     {
         QApplication app(argc, argv);
