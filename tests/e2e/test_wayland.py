@@ -124,7 +124,8 @@ class HeadlessWeston(unittest.TestCase):
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
 
     def test_sprites_are_exact_at_output_scale_two(self):
-        self.start(scale=2, size=(1600, 1200))
+        # The output's size in its own pixels: 1600x1200 device pixels.
+        self.start(scale=2, size=(800, 600))
         ship = Doubled(sprite("SHIP"))
         self.assertTrue(wait_for(lambda: find_ship(self.weston, ship), 20), self.program.stderr())
 
@@ -136,7 +137,7 @@ class NestedWeston(unittest.TestCase):
     SIZE = (1280, 800)
 
     def setUp(self):
-        # Clicks reach weston's clients only when its window does not fill the X screen.
+        # A spare edge around weston's window, for the pointer to enter it from.
         self.x = XServer(self.SIZE[0] + 120, self.SIZE[1] + 100, window_manager=False)
         self.x.start()
         self.addCleanup(self.x.stop)
@@ -180,12 +181,19 @@ class NestedWeston(unittest.TestCase):
         # the same close as a compositor's request, so the frame is asked for here.
         program = self.launch(QT_WAYLAND_DISABLE_WINDOWDECORATION="0")
         self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
-        # The close button is the rightmost of the frame's, just under weston's panel. The
-        # frame lights a button up as the pointer enters it, and presses only a lit one.
+        # The close button is the rightmost of the frame's, just under weston's panel. Weston
+        # follows the X pointer only after seeing it enter its window, so the pointer comes in
+        # from the X screen's spare edge.
         close = (str(self.SIZE[0] - 12), str(PANEL + 14))
-        self.x.run(["xdotool", "mousemove", *close])
-        time.sleep(1)
-        self.x.run(["xdotool", "click", "1"])
+        outside = (str(self.SIZE[0] + 60), str(self.SIZE[1] + 50))
+        for _ in range(3):
+            self.x.run(["xdotool", "mousemove", *outside])
+            time.sleep(0.3)
+            self.x.run(["xdotool", "mousemove", *close])
+            time.sleep(0.5)
+            self.x.run(["xdotool", "click", "1"])
+            if wait_for(lambda: program.proc.poll() is not None, 3):
+                break
         self.assertEqual(program.proc.wait(timeout=10), 0, program.stderr())
 
 

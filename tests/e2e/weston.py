@@ -29,8 +29,9 @@ def missing():
 
 
 class Weston:
-    def __init__(self, width=1024, height=768, scale=1, x_server=None):
+    def __init__(self, width=1024, height=768, scale=1, x_server=None, renderer="pixman"):
         self.size, self.scale, self.x_server = (width, height), scale, x_server
+        self.renderer = renderer
         self.folder = tempfile.mkdtemp(prefix="shmup-wl-")
         self.runtime = os.path.join(self.folder, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -50,9 +51,10 @@ class Weston:
     def start(self):
         width, height = self.size
         backend = "x11-backend.so" if self.x_server else "headless-backend.so"
-        command = ["weston", f"--backend={backend}", "--use-pixman", f"--width={width}",
-                   f"--height={height}", f"--scale={self.scale}", f"--socket={SOCKET}",
-                   "--idle-time=0"]
+        command = ["weston", f"--backend={backend}", f"--width={width}", f"--height={height}",
+                   f"--scale={self.scale}", f"--socket={SOCKET}", "--idle-time=0"]
+        if self.renderer == "pixman":
+            command.append("--use-pixman")
         if not self.x_server:
             command.append("--debug")  # for the screenshooter; nested, the X server shows all
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
