@@ -6,7 +6,8 @@ import time
 import unittest
 
 import pulse
-from harness import ProgramFolder, XServer, sprite, wait_for
+from harness import (EXIT_BUTTON, PANEL_W, TWIPS, ProgramFolder, XServer, pixel_of, sprite,
+                     wait_for)
 from weston import PANEL, Weston, missing
 
 QUIET_SCRIPT = "wait,wait,wait\n"
@@ -176,26 +177,39 @@ class NestedWeston(unittest.TestCase):
         after = len(self.x.screenshot().find(invader))
         self.assertLessEqual(after, before - 2, (before, after))
 
+    def click_until_it_ends(self, program, x, y):
+        """Clicks at (x, y) until the program ends (three tries); its exit status. Weston
+        follows the X pointer only after seeing it enter its window, so the pointer comes in
+        from the X screen's spare edge each time."""
+        outside = (str(self.SIZE[0] + 60), str(self.SIZE[1] + 50))
+        for _ in range(3):
+            self.x.run(["xdotool", "mousemove", *outside])
+            time.sleep(0.3)
+            self.x.run(["xdotool", "mousemove", str(x), str(y)])
+            time.sleep(0.5)
+            self.x.run(["xdotool", "click", "1"])
+            if wait_for(lambda: program.proc.poll() is not None, 3):
+                break
+        return program.proc.wait(timeout=10)
+
     def test_closing_the_window_runs_the_exit_routine(self):
         # Weston asks no window to close by itself; the close button of Qt's own frame sends
         # the same close as a compositor's request, so the frame is asked for here.
         program = self.launch(QT_WAYLAND_DISABLE_WINDOWDECORATION="0")
         self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
-        # The close button is the rightmost of the frame's, just under weston's panel. Weston
-        # follows the X pointer only after seeing it enter its window, so the pointer comes in
-        # from the X screen's spare edge.
-        close = (str(self.SIZE[0] - 12), str(PANEL + 14))
-        outside = (str(self.SIZE[0] + 60), str(self.SIZE[1] + 50))
-        for _ in range(3):
-            self.x.run(["xdotool", "mousemove", *outside])
-            time.sleep(0.3)
-            self.x.run(["xdotool", "mousemove", *close])
-            time.sleep(0.5)
-            self.x.run(["xdotool", "click", "1"])
-            if wait_for(lambda: program.proc.poll() is not None, 3):
-                break
-        self.assertEqual(program.proc.wait(timeout=10), 0, program.stderr())
+        # The close button is the rightmost of the frame's, just under weston's panel.
+        status = self.click_until_it_ends(program, self.SIZE[0] - 12, PANEL + 14)
+        self.assertEqual(status, 0, program.stderr())
 
+    def test_exit_button_ends_the_program(self):
+        program = self.launch()
+        self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
+        # The status panel is centred at the top of the drawing area, which starts just under
+        # weston's panel, the window having no frame of its own.
+        panel_left = pixel_of(self.SIZE[0] * TWIPS / 2 - PANEL_W / 2)
+        bx, by, bw, bh = EXIT_BUTTON
+        status = self.click_until_it_ends(program, panel_left + bx + bw // 2, PANEL + by + bh // 2)
+        self.assertEqual(status, 0, program.stderr())
 
 if __name__ == "__main__":
     unittest.main()
