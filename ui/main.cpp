@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "display_choice.h"
 #include "exit_signals.h"
 #include "program.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     if (const auto answered = shmup::answerCommandLine(shmup::demoCommandLineSyntax(), commandLine))
         return *answered;
     shmup::catchExitSignals();
+    if (!shmup::prepareDisplay())
+        return 1;
     int status = 0;
     {
         QApplication app(argc, argv);

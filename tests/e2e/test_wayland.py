@@ -1,0 +1,215 @@
+"""The program on Wayland (a private weston) and with no display at all."""
+
+import os
+import subprocess
+import time
+import unittest
+
+import pulse
+from harness import (EXIT_BUTTON, PANEL_W, TWIPS, ProgramFolder, XServer, pixel_of, sprite,
+                     wait_for)
+from weston import PANEL, Weston, missing
+
+QUIET_SCRIPT = "wait,wait,wait\n"
+# Libraries that only a full OpenGL stack brings; the window is drawn in memory.
+OPENGL_STACK = ("libEGL_mesa", "swrast_dri", "libLLVM", "libgbm")
+
+
+class Doubled:
+    """A sprite as a window at output scale 2 shows it: every pixel two by two."""
+
+    def __init__(self, picture):
+        self.width, self.height = 2 * picture.width, 2 * picture.height
+        x, y, w, h = picture.figure
+        self.figure = (2 * x, 2 * y, 2 * w, 2 * h)
+        self._picture = picture
+
+    def row(self, y):
+        row = self._picture.row(y // 2)
+        return b"".join(row[i:i + 3] * 2 for i in range(0, len(row), 3))
+
+
+class Program:
+    """The program from a fresh folder, with the given environment and no sound server."""
+
+    def __init__(self, env, script=None):
+        self.folder = ProgramFolder()
+        if script is not None:
+            self.folder.write_script(script)
+        env = dict(env, **pulse.no_server_env(os.path.join(self.folder.path, "no-pulse")))
+        self.stderr_path = os.path.join(self.folder.path, "stderr.log")
+        with open(self.stderr_path, "w") as err:
+            self.proc = subprocess.Popen([self.folder.program], cwd="/", env=env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=err)
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def libraries(self):
+        with open(f"/proc/{self.proc.pid}/maps") as f:
+            return {line.split()[-1] for line in f if ".so" in line}
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+        self.folder.cleanup()
+
+
+def find_ship(compositor, picture):
+    """Where the ship is on a fresh screenshot; a shot taken mid-frame may miss it."""
+    for _ in range(3):
+        found = compositor.screenshot().find(picture)
+        if len(found) == 1:
+            return found[0]
+    return None
+
+
+def clean_env():
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"):
+        env.pop(name, None)
+    return env
+
+
+class NoDisplay(unittest.TestCase):
+    def run_program(self, **env):
+        program = Program(dict(clean_env(), **env))
+        self.addCleanup(program.close)
+        self.assertEqual(program.proc.wait(timeout=20), 1)
+        return program.stderr().splitlines()
+
+    def test_one_line_naming_what_is_missing(self):
+        cases = [
+            ({}, "no graphical session (neither WAYLAND_DISPLAY nor DISPLAY is set)"),
+            ({"WAYLAND_DISPLAY": "shmup-none"}, 'the Wayland display "shmup-none"'),
+            ({"DISPLAY": ":99"}, 'the X display ":99"'),
+        ]
+        for env, reason in cases:
+            with self.subTest(env=env):
+                lines = self.run_program(XDG_RUNTIME_DIR="/nonexistent", **env)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("shmup-demo: cannot open a window: "), lines)
+                self.assertIn(reason, lines[0])
+
+
+@unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
+class HeadlessWeston(unittest.TestCase):
+    def start(self, scale=1, size=(1024, 768)):
+        self.weston = Weston(*size, scale=scale)
+        self.weston.__enter__()
+        self.addCleanup(self.weston.stop)
+        self.program = Program(self.weston.env())
+        self.addCleanup(self.program.close)
+
+    def test_window_shows_the_game_moving_without_an_opengl_stack(self):
+        self.start()
+        ship = sprite("SHIP")
+        # Nothing activates a window on a compositor without a seat: the game starts all
+        # the same, and its ship shows at the bottom, exact.
+        where = wait_for(lambda: find_ship(self.weston, ship), 20)
+        self.assertTrue(where, self.program.stderr())
+        self.assertGreater(where[1], 768 // 2)
+        libraries = self.program.libraries()
+        self.assertTrue(any("libqwayland" in name for name in libraries), sorted(libraries))
+        self.assertFalse([n for n in libraries if any(s in n for s in OPENGL_STACK)])
+        # Stars fall and invaders march: the playfield below the status panel changes.
+        top = PANEL + 100
+        first = self.weston.screenshot()
+        time.sleep(1)
+        second = self.weston.screenshot()
+        rows = range(top, first.height)
+        self.assertTrue(any(first.row(y) != second.row(y) for y in rows))
+        self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
+
+    def test_sprites_are_exact_at_output_scale_two(self):
+        # The output's size in its own pixels: 1600x1200 device pixels.
+        self.start(scale=2, size=(800, 600))
+        ship = Doubled(sprite("SHIP"))
+        self.assertTrue(wait_for(lambda: find_ship(self.weston, ship), 20), self.program.stderr())
+
+
+@unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
+class NestedWeston(unittest.TestCase):
+    """Weston in an X server: a seat, so real keys and clicks."""
+
+    SIZE = (1280, 800)
+
+    def setUp(self):
+        # A spare edge around weston's window, for the pointer to enter it from.
+        self.x = XServer(self.SIZE[0] + 120, self.SIZE[1] + 100, window_manager=False)
+        self.x.start()
+        self.addCleanup(self.x.stop)
+        self.weston = Weston(*self.SIZE, x_server=self.x)
+        self.weston.__enter__()
+        self.addCleanup(self.weston.stop)
+        # X gives the keyboard to the window under the pointer.
+        self.x.run(["xdotool", "mousemove", str(self.SIZE[0] // 2), str(self.SIZE[1] // 2)])
+
+    def launch(self, **env):
+        program = Program(dict(self.weston.env(), **env), script=QUIET_SCRIPT)
+        self.addCleanup(program.close)
+        return program
+
+    def ship_x(self, ship):
+        for _ in range(3):
+            found = self.x.screenshot().find(ship)
+            if len(found) == 1:
+                return found[0][0]
+        return None
+
+    def test_keys_steer_and_fire(self):
+        program = self.launch()
+        ship, invader = sprite("SHIP"), sprite("INVADER")
+        centre = wait_for(lambda: self.ship_x(ship), 20)
+        self.assertTrue(centre, program.stderr())
+        self.x.key("Left")
+        self.assertTrue(wait_for(lambda: (self.ship_x(ship) or 1e9) < centre - 50, 5))
+        self.x.key("a")  # any other key stops it
+        before = len(self.x.screenshot().find(invader))
+        self.x.key_down("space")
+        try:
+            time.sleep(3)
+        finally:
+            self.x.key_up("space")
+        after = len(self.x.screenshot().find(invader))
+        self.assertLessEqual(after, before - 2, (before, after))
+
+    def click_until_it_ends(self, program, x, y):
+        """Clicks at (x, y) until the program ends (three tries); its exit status. Weston
+        follows the X pointer only after seeing it enter its window, so the pointer comes in
+        from the X screen's spare edge each time."""
+        outside = (str(self.SIZE[0] + 60), str(self.SIZE[1] + 50))
+        for _ in range(3):
+            self.x.run(["xdotool", "mousemove", *outside])
+            time.sleep(0.3)
+            self.x.run(["xdotool", "mousemove", str(x), str(y)])
+            time.sleep(0.5)
+            self.x.run(["xdotool", "click", "1"])
+            if wait_for(lambda: program.proc.poll() is not None, 3):
+                break
+        return program.proc.wait(timeout=10)
+
+    def test_closing_the_window_runs_the_exit_routine(self):
+        # Weston asks no window to close by itself; the close button of Qt's own frame sends
+        # the same close as a compositor's request, so the frame is asked for here.
+        program = self.launch(QT_WAYLAND_DISABLE_WINDOWDECORATION="0")
+        self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
+        # The close button is the rightmost of the frame's, just under weston's panel.
+        status = self.click_until_it_ends(program, self.SIZE[0] - 12, PANEL + 14)
+        self.assertEqual(status, 0, program.stderr())
+
+    def test_exit_button_ends_the_program(self):
+        program = self.launch()
+        self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
+        # The status panel is centred at the top of the drawing area, which starts just under
+        # weston's panel, the window having no frame of its own.
+        panel_left = pixel_of(self.SIZE[0] * TWIPS / 2 - PANEL_W / 2)
+        bx, by, bw, bh = EXIT_BUTTON
+        status = self.click_until_it_ends(program, panel_left + bx + bw // 2, PANEL + by + bh // 2)
+        self.assertEqual(status, 0, program.stderr())
+
+if __name__ == "__main__":
+    unittest.main()
