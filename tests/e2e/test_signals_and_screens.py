@@ -55,9 +55,11 @@ class NoScreen(unittest.TestCase):
             self.assertTrue(demo.running(), demo.stderr())
             self.assertEqual(session.server.find_windows("^" + CAPTION + "$"), [])
             session.server.run(["xrandr", "--output", "screen", "--auto"])
-            demo.wait_window()
-            # It is a window like any other now: the window manager's close key ends it.
-            session.server.key("alt+F4")
+            window = demo.wait_window()
+            # It is a window like any other now: the window manager closes it. (Asked through
+            # the window manager's own protocol rather than its close key, which it may not be
+            # listening for yet while it settles on the screen that came back.)
+            session.server.run(["wmctrl", "-i", "-c", str(window)])
             self.assertEqual(demo.wait(10), 0, demo.stderr())
 
     def test_with_no_screen_at_all_it_ends_with_a_message(self):
