@@ -45,7 +45,11 @@ void CanvasSurface::resize(QSize size) {
 
 void CanvasSurface::setAllocator(Allocator allocate) {
     allocate_ = std::move(allocate);
+    // The same size in other memory: the picture moves along.
+    const QImage old = image_.copy();
     reallocate(size_);
+    std::memcpy(image_.bits(), old.constBits(),
+                static_cast<std::size_t>(std::min(old.sizeInBytes(), image_.sizeInBytes())));
 }
 
 // A new size starts black: the rules clear the picture after every resize anyway, and the old
@@ -92,7 +96,7 @@ void CanvasSurface::fill(const QRect& area, QRgb colour) {
 }
 
 void CanvasSurface::ClearSurface() {
-    aboutToWrite();
+    startDrawing();
     image_.fill(Qt::black);
     dirty_.addAll(QRect(QPoint(0, 0), size_));
     tellDirty();
@@ -104,7 +108,7 @@ void CanvasSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colo
     // Square ends: the line covers half the pen's width beyond each end point.
     const double half = kLineWidth / 2.0;
     const QRectF bounds = QRectF(a, b).normalized().adjusted(-half, -half, half, half);
-    aboutToWrite();
+    startDrawing();
     if (x1 == x2 || y1 == y2) {
         // Upright and level lines (every beam) are plain rectangles: no painter needed.
         fill(pixelsOf(bounds), qColour(colour).rgb());
@@ -124,12 +128,12 @@ void CanvasSurface::DrawCircle(float x, float y, int radius, Colour colour) {
     if (r <= kLineWidth / 2.0) {
         const QRectF dot(centre.x() - kLineWidth / 2.0, centre.y() - kLineWidth / 2.0, kLineWidth,
                          kLineWidth);
-        aboutToWrite();
+        startDrawing();
         fill(pixelsOf(dot), qColour(colour).rgb());
         markDirty(dot.toAlignedRect().adjusted(-1, -1, 1, 1));
         return;
     }
-    aboutToWrite();
+    startDrawing();
     {
         QPainter p(&image_);
         p.setPen(QPen(qColour(colour), kLineWidth));
@@ -168,7 +172,7 @@ QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visi
             reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + visible.left();
         if (std::memcmp(from, to, rowBytes) == 0)
             continue;
-        aboutToWrite();
+        startDrawing();
         std::memcpy(to, from, rowBytes);
         top = std::min(top, y);
         bottom = std::max(bottom, y);
@@ -179,7 +183,7 @@ QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visi
 void CanvasSurface::ErasePatch(float x, float y) {
     MovePatch(x, y);
     const QRect patch = pixelRect(x, y, kPatchWidth, kPatchHeight);
-    aboutToWrite();
+    startDrawing();
     fill(patch, qColour(kBackground).rgb());
     markDirty(patch);
     if (patchShown_) {

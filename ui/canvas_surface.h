@@ -27,7 +27,7 @@ public:
 
     // A new size, all black.
     void resize(QSize size);
-    // Where the images come from from now on; the canvas starts again, black, in a new one.
+    // Where the images come from from now on; the picture moves into a new one at once.
     void setAllocator(Allocator allocate);
     // Called before the next drawing call writes into the image, once after each
     // takeDirtyRects(): a screen that reads the image while it is being shown must be done
@@ -35,6 +35,8 @@ public:
     std::function<void()> beforeWrite;
 
     const QImage& image() const { return image_; }
+    // Whether anything has been drawn yet: until then the canvas is all black.
+    bool drawnInto() const { return drawnInto_; }
     QSize size() const { return size_; }
     const QImage& picture(Sprite s) const { return pictures_[indexOf(s)]; }
 
@@ -72,6 +74,10 @@ private:
                 beforeWrite();
         }
     }
+    void startDrawing() {
+        drawnInto_ = true;
+        aboutToWrite();
+    }
     void fill(const QRect& r, QRgb colour);
     QRect copyChanged(const QImage& src, QPoint at, const QRect& visible);
     void reallocate(QSize size);
@@ -83,6 +89,7 @@ private:
     DirtyRects dirty_;
     bool dirtyTold_ = false;
     bool writeChecked_ = false;
+    bool drawnInto_ = false;
     bool patchShown_ = true;
 };
 

@@ -21,7 +21,7 @@ constexpr QSize kLargestScreen(7680, 4320);
 }  // namespace
 
 PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
-    : QWidget(parent), surface_(surface) {
+    : QWidget(parent), surface_(surface), onX11_(X11Presenter::onX11()) {
     setObjectName(QStringLiteral("Form1DrawingArea"));
     // Every pixel comes from the canvas: nothing to clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -83,7 +83,9 @@ std::vector<QRect> PlayfieldView::uncovered(const std::vector<QRect>& rects) con
 void PlayfieldView::flush(bool now) {
     flushPending_ = false;
     std::vector<QRect> rects = uncovered(surface_.takeDirtyRects());
-    if (rects.empty())
+    // On X11 a window shows black until something is drawn, as the canvas is: the first
+    // picture needs no copy, and the shared memory is set up once the game draws.
+    if (rects.empty() || (onX11_ && !surface_.drawnInto()))
         return;
     if (X11Presenter* x11 = presenter()) {
         x11->present(rects);
@@ -129,7 +131,9 @@ bool PlayfieldView::event(QEvent* event) {
 }
 
 void PlayfieldView::paintEvent(QPaintEvent* event) {
-    if (presenter() != nullptr) {
+    if (onX11_ && !surface_.drawnInto()) {
+        // Nothing drawn yet: the window's own black is the picture.
+    } else if (presenter() != nullptr) {
         // Qt shows its own copy of this area first; the canvas goes over it right after.
         std::vector<QRect> rects(event->region().begin(), event->region().end());
         QMetaObject::invokeMethod(

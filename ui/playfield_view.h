@@ -52,6 +52,7 @@ private:
     std::vector<QWidget*> covers_;
     std::unique_ptr<X11Presenter> presenter_;
     bool presenterTried_ = false;
+    const bool onX11_;
     bool flushPending_ = false;
     bool painted_ = false;
 };

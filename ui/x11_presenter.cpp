@@ -30,6 +30,11 @@ struct X11Presenter::Segment {
     }
 };
 
+bool X11Presenter::onX11() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr && x11->connection() != nullptr;
+}
+
 std::unique_ptr<X11Presenter> X11Presenter::create(QWidget& view, CanvasSurface& surface) {
     if (qEnvironmentVariable("SHMUP_PRESENTER") == QLatin1String("qt"))
         return nullptr;

@@ -23,6 +23,8 @@ public:
     // A presenter for the view on its top-level window, or nullptr where it cannot work (not
     // X11, no shared memory, a window of another depth): the view then paints through Qt.
     static std::unique_ptr<X11Presenter> create(QWidget& view, CanvasSurface& surface);
+    // Whether the program runs on X11 at all.
+    static bool onX11();
     ~X11Presenter() override;
 
     // Copies the canvas's rectangles (the view's logical pixels) onto the window.
