@@ -45,11 +45,7 @@ void CanvasSurface::resize(QSize size) {
 
 void CanvasSurface::setAllocator(Allocator allocate) {
     allocate_ = std::move(allocate);
-    // The same size in other memory: the picture moves along.
-    const QImage old = image_.copy();
     reallocate(size_);
-    std::memcpy(image_.bits(), old.constBits(),
-                static_cast<std::size_t>(std::min(old.sizeInBytes(), image_.sizeInBytes())));
 }
 
 // A new size starts black: the rules clear the picture after every resize anyway, and the old

@@ -27,7 +27,8 @@ public:
 
     // A new size, all black.
     void resize(QSize size);
-    // Where the images come from from now on; the picture moves into a new one at once.
+    // Where the images come from from now on; the canvas starts again, black, in a new one
+    // (so it is best set before anything is drawn).
     void setAllocator(Allocator allocate);
     // Called before the next drawing call writes into the image, once after each
     // takeDirtyRects(): a screen that reads the image while it is being shown must be done

@@ -180,6 +180,7 @@ void Form1::Form_Activate() {
     if (activated_ || failed_)
         return;
     activated_ = true;
+    view_->prepareToShow();
     sizes_ = liveSizes();
     if (runEvents.started)
         runEvents.started(sizes_);

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("shmup-demo"));
         QGuiApplication::setDesktopFileName(QStringLiteral("shmup-demo"));
         const auto record = commandLine.values.find("record");
-        status = shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
+        status =
+            shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
     }
     // Everything of ours is closed and released by now. The process ends here rather than
     // through the libraries' own exit paths, which have aborted or hung here when the sound

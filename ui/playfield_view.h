@@ -26,6 +26,9 @@ public:
     // Puts everything drawn so far on the screen before returning, for a pause during
     // which nothing else runs.
     void flushNow();
+    // Sets up the way to the screen before the game first draws: on X11 that moves the canvas
+    // into shared memory, which is cheapest while it holds nothing.
+    void prepareToShow() { presenter(); }
 
     // The largest canvas any screen can show: beyond it the window stays black.
     static QSize maxCanvasSize();

@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace shmup {
 

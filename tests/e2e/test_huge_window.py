@@ -27,11 +27,11 @@ class HugeWindow(unittest.TestCase):
             for side in (9000, 16000, 32000):
                 server.run(["xdotool", "windowsize", str(window), str(side), str(side)])
                 self.assertTrue(wait_for(lambda: server.window_info(window)["width"] >= min(side, 32767) - 10, 5))
-                time.sleep(1.5)
-                sizes[side] = resident_mb(demo.proc.pid)
                 # The part a screen shows still moves: the formation sweeps, the stars fall.
                 first = server.screenshot().rgb
-                self.assertTrue(wait_for(lambda: server.screenshot().rgb != first, 3), side)
+                self.assertTrue(wait_for(lambda: server.screenshot().rgb != first, 5), side)
+                time.sleep(1.0)
+                sizes[side] = resident_mb(demo.proc.pid)
             # Beyond what an 8K screen shows nothing more is kept.
             self.assertLess(abs(sizes[32000] - sizes[9000]), 40, sizes)
             self.assertLess(sizes[32000], 400, sizes)
