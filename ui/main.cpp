@@ -37,13 +37,16 @@ int main(int argc, char** argv) {
         const auto record = commandLine.values.find("record");
         status =
             shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
+#ifdef SHMUP_LEAK_CHECK
+        // Everything of ours is released by now, so whatever is unreachable is a leak of ours.
+        // Checked before the application goes: Qt's platform plug-ins leave some of their own
+        // behind as they are let go (the Wayland client's, a frame plug-in's), none of ours.
+        __lsan_do_leak_check();
+#endif
     }
     // Everything of ours is closed and released by now. The process ends here rather than
     // through the libraries' own exit paths, which have aborted or hung here when the sound
     // server had gone away or answered late.
     std::fflush(nullptr);
-#ifdef SHMUP_LEAK_CHECK
-    __lsan_do_leak_check();
-#endif
     _exit(status);
 }
