@@ -71,8 +71,8 @@ struct PulseOutput::Impl {
     }
 
     void openStream() {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, Mixer::kSampleRate, Mixer::kChannels};
-        stream = pa_stream_new(context, "music and sound", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, Mixer::kSampleRate, Mixer::kChannels};
+        stream = pa_stream_new(context, "music and sound", &format, nullptr);
         if (stream == nullptr) {
             fail(pa_strerror(pa_context_errno(context)));
             return;
