@@ -230,6 +230,15 @@ class Session:
             image.save_ppm(os.path.join(folder, name + ".ppm"))
 
 
+def start_for_class(cls, **session):
+    """A Session for a whole test class, its window shown and active; ended even when the rest
+    of the class's set-up fails, which skips tearDownClass."""
+    cls.session = Session(**session)
+    cls.addClassCleanup(cls.session.close)
+    cls.demo, cls.server = cls.session.demo, cls.session.server
+    cls.window = cls.demo.wait_window()
+
+
 class Layout:
     """Where the game lays out a new level, from the window's sizes (twips)."""
 

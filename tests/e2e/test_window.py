@@ -3,7 +3,7 @@
 import unittest
 
 from harness import (CAPTION, ECHO_BOX, INV_H, PANEL_H, QUIET_SCRIPT, TWIPS, Layout, Session,
-                     is_yellow, pixel_of, sprite, wait_for)
+                     is_yellow, pixel_of, sprite, start_for_class, wait_for)
 
 
 STAR_GREYS = {(64, 64, 64), (128, 128, 128), (192, 192, 192), (255, 255, 255)}
@@ -21,12 +21,7 @@ def is_dark(r, g, b):
 class StartedWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(script=QUIET_SCRIPT)
-        # Ended even when the rest of the set-up fails, which skips tearDownClass.
-        cls.addClassCleanup(cls.session.close)
-        cls.demo = cls.session.demo
-        cls.server = cls.session.server
-        cls.window = cls.demo.wait_window()
+        start_for_class(cls, script=QUIET_SCRIPT)
         cls.geometry = cls.demo.geometry()
         cls.layout = Layout(cls.geometry)
         cls.shot = cls.server.screenshot()

@@ -6,7 +6,8 @@ import time
 import unittest
 
 from harness import (CAPTION, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo, ProgramFolder,
-                     Session, XServer, is_yellow, pixel_of, pulse, sprite, wait_for)
+                     Session, XServer, is_yellow, pixel_of, pulse, sprite, start_for_class,
+                     wait_for)
 
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 
@@ -18,10 +19,7 @@ def is_white(r, g, b):
 class WindowStates(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(script=QUIET_SCRIPT)
-        cls.addClassCleanup(cls.session.close)
-        cls.server = cls.session.server
-        cls.window = cls.session.demo.wait_window()
+        start_for_class(cls, script=QUIET_SCRIPT)
         cls.ship = sprite("SHIP")
 
     def wmctrl(self, *args):
