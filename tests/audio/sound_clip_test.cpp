@@ -1,7 +1,13 @@
 // Decoding the fire sound into the mixer's format.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "audio_fixture.h"
 #include "mixer.h"
@@ -75,6 +81,35 @@ TEST(DecodeSound, FilesThatCannotBePlayedGiveNoClipAndSayWhy) {
         EXPECT_EQ(decodeSound(c.file, whyNot), nullptr) << c.file;
         EXPECT_NE(whyNot.find(c.reason), std::string::npos) << c.file << ": " << whyNot;
     }
+}
+
+// A file that is not a sound must close its own descriptor once and only once: a second close
+// would take whatever another thread (the sound server's connection, say) opened in between.
+TEST(DecodeSound, ARefusedFileLeavesOtherThreadsDescriptorsAlone) {
+    AudioFiles files;
+    const std::string text = files.write("text.wav", std::string(3000, 'x'));
+    const std::string other = files.write("other", "held open by another thread");
+    std::atomic<bool> done{false};
+    std::atomic<int> lost{0};
+    std::thread holder([&] {
+        while (!done) {
+            const int fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat info {};
+            for (int i = 0; i < 50; ++i)
+                if (::fstat(fd, &info) != 0)
+                    ++lost;
+            ::close(fd);
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        std::string whyNot;
+        EXPECT_EQ(decodeSound(text, whyNot), nullptr);
+    }
+    done = true;
+    holder.join();
+    EXPECT_EQ(lost, 0) << "a descriptor of the other thread was closed under it";
 }
 
 TEST(ResampleStereo, InterpolatesLinearlyBetweenFrames) {

@@ -1,11 +1,14 @@
 #include "sound_clip.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "data_file.h"
@@ -25,6 +28,46 @@ struct Descriptor {
     int fd;
     ~Descriptor() { ::close(fd); }
 };
+
+// libsndfile reads through these rather than being handed the descriptor: when it refuses a
+// file it closes a descriptor it was given even when told not to, and the second close would
+// then take whatever another thread had opened under the same number.
+struct Reader {
+    int fd;
+    sf_count_t size;
+    sf_count_t at = 0;
+};
+
+Reader& readerOf(void* user) {
+    return *static_cast<Reader*>(user);
+}
+
+SF_VIRTUAL_IO readerCalls() {
+    SF_VIRTUAL_IO calls{};
+    calls.get_filelen = [](void* user) { return readerOf(user).size; };
+    calls.seek = [](sf_count_t offset, int whence, void* user) {
+        Reader& r = readerOf(user);
+        const sf_count_t base = whence == SEEK_CUR ? r.at : whence == SEEK_END ? r.size : 0;
+        const sf_count_t to = base + offset;
+        if (to < 0)
+            return static_cast<sf_count_t>(-1);
+        r.at = to;
+        return to;
+    };
+    calls.read = [](void* out, sf_count_t count, void* user) -> sf_count_t {
+        Reader& r = readerOf(user);
+        ssize_t got;
+        do got = ::pread(r.fd, out, static_cast<std::size_t>(count), r.at);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return 0;
+        r.at += got;
+        return got;
+    };
+    calls.write = [](const void*, sf_count_t, void*) { return static_cast<sf_count_t>(0); };
+    calls.tell = [](void* user) { return readerOf(user).at; };
+    return calls;
+}
 
 struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -57,9 +100,16 @@ std::shared_ptr<const SoundClip> decodeSound(const std::string& fileName, std::s
     const int fd = openDataFile(fileName, UINTMAX_MAX, whyNot);
     if (fd < 0)
         return nullptr;
-    const Descriptor descriptor{fd};  // closed after the file, which does not close it
+    const Descriptor descriptor{fd};  // closed after the file
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        whyNot = std::strerror(errno);
+        return nullptr;
+    }
+    Reader reader{fd, status.st_size};
+    SF_VIRTUAL_IO calls = readerCalls();
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open_virtual(&calls, SFM_READ, &info, &reader));
     if (!file) {
         whyNot = std::string("it is not a sound file (") + sf_strerror(nullptr) + ")";
         return nullptr;
