@@ -30,6 +30,9 @@ public:
     // Where the images come from from now on; the canvas starts again, black, in a new one
     // (so it is best set before anything is drawn).
     void setAllocator(Allocator allocate);
+    // The same picture in other memory, for a screen that shows the canvas from where it
+    // lies and gives it memory it is not reading for the next draws.
+    void moveTo(QImage copy) { image_ = std::move(copy); }
     // Called before the next drawing call writes into the image, once after each
     // takeDirtyRects(): a screen that reads the image while it is being shown must be done
     // with it first.

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "wayland_presenter.h"
 #include "x11_presenter.h"
 
 namespace shmup {
@@ -27,6 +28,9 @@ PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // The playfield's own surface lies under the window, which must let it show through.
+    if (WaylandPresenter::wanted())
+        window()->setAttribute(Qt::WA_TranslucentBackground);
     surface_.onDirty = [this] { scheduleFlush(); };
 }
 
@@ -39,12 +43,17 @@ QSize PlayfieldView::maxCanvasSize() {
     return largest;
 }
 
-X11Presenter* PlayfieldView::presenter() {
+Presenter* PlayfieldView::presenter() {
     // The window must exist on the server before anything is put on it.
     if (!presenterTried_ && testAttribute(Qt::WA_WState_Created) && window()->windowHandle() &&
         window()->windowHandle()->handle()) {
         presenterTried_ = true;
-        presenter_ = X11Presenter::create(*this, surface_);
+        // At the latest in the first paint: on Wayland, that paint then leaves the area
+        // see-through at once, and the window needs no second buffer for it.
+        if (onX11_)
+            presenter_ = X11Presenter::create(*this, surface_);
+        else
+            presenter_ = WaylandPresenter::create(*this, surface_);
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
 }
@@ -82,17 +91,20 @@ std::vector<QRect> PlayfieldView::uncovered(const std::vector<QRect>& rects) con
 
 void PlayfieldView::flush(bool now) {
     flushPending_ = false;
-    std::vector<QRect> rects = uncovered(surface_.takeDirtyRects());
+    std::vector<QRect> drawn = surface_.takeDirtyRects();
     // On X11 a window shows black until something is drawn, as the canvas is: the first
     // picture needs no copy, and the shared memory is set up once the game draws.
-    if (rects.empty() || (onX11_ && !surface_.drawnInto()))
+    if (drawn.empty() || (onX11_ && !surface_.drawnInto()))
         return;
-    if (X11Presenter* x11 = presenter()) {
-        x11->present(rects);
+    if (Presenter* direct = presenter()) {
+        // Under the window, the widgets above hide their part themselves; and a buffer that
+        // takes its turn later needs everything drawn since it was last shown.
+        direct->present(direct->underWindow() ? drawn : uncovered(drawn));
         if (now)
-            x11->finish();
+            direct->finish();
         return;
     }
+    const std::vector<QRect> rects = uncovered(drawn);
     const qreal scale = devicePixelRatioF();
     const bool whole = scale == std::floor(scale);
     QRegion region;
@@ -131,15 +143,21 @@ bool PlayfieldView::event(QEvent* event) {
 }
 
 void PlayfieldView::paintEvent(QPaintEvent* event) {
+    Presenter* direct = presenter();
     if (onX11_ && !surface_.drawnInto()) {
         // Nothing drawn yet: the window's own black is the picture.
-    } else if (presenter() != nullptr) {
+    } else if (direct != nullptr && direct->underWindow()) {
+        // The playfield's own surface shows through.
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : event->region()) p.fillRect(r, Qt::transparent);
+    } else if (direct != nullptr) {
         // Qt shows its own copy of this area first; the canvas goes over it right after.
         std::vector<QRect> rects(event->region().begin(), event->region().end());
         QMetaObject::invokeMethod(
             this,
             [this, rects] {
-                if (X11Presenter* p = presenter())
+                if (Presenter* p = presenter())
                     p->present(uncovered(rects));
             },
             Qt::QueuedConnection);

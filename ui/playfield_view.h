@@ -1,7 +1,8 @@
 #pragma once
 // The drawing area of the main window: shows the canvas enlarged to the screen's pixels,
 // copying only what the game drew into since the last time. On X11 the copies go straight
-// to the window from shared memory; elsewhere through Qt's repaint.
+// to the window from shared memory, on Wayland to a surface of the playfield's own under the
+// window; elsewhere through Qt's repaint.
 
 #include <QWidget>
 #include <functional>
@@ -12,7 +13,7 @@
 
 namespace shmup {
 
-class X11Presenter;
+class Presenter;
 
 class PlayfieldView : public QWidget {
 public:
@@ -49,11 +50,11 @@ private:
     void flush(bool now);
     std::vector<QRect> uncovered(const std::vector<QRect>& rects) const;
     void fitCanvas();
-    X11Presenter* presenter();
+    Presenter* presenter();
 
     CanvasSurface& surface_;
     std::vector<QWidget*> covers_;
-    std::unique_ptr<X11Presenter> presenter_;
+    std::unique_ptr<Presenter> presenter_;
     bool presenterTried_ = false;
     const bool onX11_;
     bool flushPending_ = false;

@@ -132,7 +132,6 @@ void X11Presenter::refit() {
     if (scale == 1.0) {
         device_ = QImage();
         deviceSegment_.reset();
-        columns_.clear();
         if (!canvasSegment_ || scale_ != scale) {
             surface_.setAllocator([this](QSize size) { return sharedImage(size, canvasSegment_); });
             if (surface_.image().isNull())
@@ -143,18 +142,14 @@ void X11Presenter::refit() {
             surface_.setAllocator(nullptr);
             canvasSegment_.reset();
         }
-        const QSize canvas = surface_.size();
-        const QSize device(static_cast<int>(std::ceil(canvas.width() * scale)),
-                           static_cast<int>(std::ceil(canvas.height() * scale)));
+        Enlargement fitted;
+        const QSize device = fitted.fit(surface_.size(), scale);
         if (device_.size() != device || scale_ != scale) {
             scale_ = scale;
             device_ = QImage();
             device_ = sharedImage(device, deviceSegment_);
             if (!device_.isNull()) {
-                columns_.resize(static_cast<std::size_t>(device.width()));
-                for (int x = 0; x < device.width(); ++x)
-                    columns_[static_cast<std::size_t>(x)] =
-                        std::min(canvas.width() - 1, static_cast<int>(std::floor(x / scale)));
+                enlargement_ = std::move(fitted);
                 enlarge(device_.rect());
             }
         }
@@ -180,58 +175,9 @@ bool X11Presenter::nativeEventFilter(const QByteArray& eventType, void* message,
     return false;
 }
 
-// The device pixels that show the canvas's logical rectangle: device pixel d shows canvas
-// pixel floor(d / scale), so the same rule holds wherever a rectangle starts.
-QRect X11Presenter::deviceRect(const QRect& logical) const {
-    const int left = static_cast<int>(std::ceil(logical.left() * scale_));
-    const int top = static_cast<int>(std::ceil(logical.top() * scale_));
-    const int right = static_cast<int>(std::ceil((logical.right() + 1) * scale_));
-    const int bottom = static_cast<int>(std::ceil((logical.bottom() + 1) * scale_));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(device_.rect());
-}
-
 void X11Presenter::enlarge(const QRect& device) {
-    const QImage& canvas = surface_.image();
-    const int lastRow = canvas.height() - 1;
-    const auto rowBytes = static_cast<std::size_t>(device.width()) * sizeof(QRgb);
-    const int* const columns = columns_.data();
-    // bits() once: scanLine() would check every time whether the image is shared.
-    uchar* const bits = device_.bits();
-    const auto stride = static_cast<std::size_t>(device_.bytesPerLine());
-    const int whole = scale_ == std::floor(scale_) ? static_cast<int>(scale_) : 0;
-    const QRgb* previous = nullptr;
-    int previousSource = -1;
-    for (int y = device.top(); y <= device.bottom(); ++y) {
-        const int source = std::min(lastRow, static_cast<int>(std::floor(y / scale_)));
-        auto* to =
-            reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + device.left();
-        // A canvas row shows on two or more device rows: the first one is worked out, the
-        // others are copies of it.
-        if (source == previousSource) {
-            std::memcpy(to, previous, rowBytes);
-        } else {
-            const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(source));
-            QRgb* out = to;
-            if (whole == 2) {
-                // The usual high-density screen: each canvas pixel twice, in a loop the
-                // compiler turns into vector copies. Rectangles start and end on even columns.
-                const QRgb* in = from + device.left() / 2;
-                const int pairs = device.width() / 2;
-                for (int i = 0; i < pairs; ++i) out[2 * i] = out[2 * i + 1] = in[i];
-            } else if (whole > 0) {
-                // Each canvas pixel a run of `whole` device pixels.
-                for (int x = device.left(); x <= device.right();) {
-                    const QRgb colour = from[x / whole];
-                    const int end = std::min(device.right(), (x / whole + 1) * whole - 1);
-                    for (; x <= end; ++x) *out++ = colour;
-                }
-            } else {
-                for (int x = device.left(); x <= device.right(); ++x) *out++ = from[columns[x]];
-            }
-        }
-        previous = to;
-        previousSource = source;
-    }
+    enlargement_.copy(surface_.image(), device_.bits(),
+                      static_cast<std::size_t>(device_.bytesPerLine()), device);
 }
 
 void X11Presenter::put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
@@ -260,7 +206,7 @@ void X11Presenter::present(const std::vector<QRect>& rects) {
     std::vector<QRect> sources;
     sources.reserve(rects.size());
     for (const QRect& r : rects) {
-        const QRect source = scaled ? deviceRect(r) : r.intersected(image.rect());
+        const QRect source = scaled ? enlargement_.deviceRect(r) : r.intersected(image.rect());
         if (!source.isEmpty())
             sources.push_back(source);
     }

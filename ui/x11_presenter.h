@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "canvas_surface.h"
+#include "enlargement.h"
+#include "presenter.h"
 
 struct xcb_connection_t;
 
 namespace shmup {
 
-class X11Presenter : public QAbstractNativeEventFilter {
+class X11Presenter : public Presenter, public QAbstractNativeEventFilter {
 public:
     // A presenter for the view on its top-level window, or nullptr where it cannot work (not
     // X11, no shared memory, a window of another depth): the view then paints through Qt.
@@ -27,14 +29,14 @@ public:
     static bool onX11();
     ~X11Presenter() override;
 
-    // Copies the canvas's rectangles (the view's logical pixels) onto the window.
-    void present(const std::vector<QRect>& rects);
-    // Returns once the server has done everything asked so far.
-    void finish();
-    // The view's size or scale changed.
-    void refit();
-    // Whether the window can be shown this way at its present size.
-    bool ready() const { return scale_ == 1.0 ? bool(canvasSegment_) : bool(deviceSegment_); }
+    // Copies the canvas's rectangles onto the window.
+    void present(const std::vector<QRect>& rects) override;
+    void finish() override;
+    void refit() override;
+    bool ready() const override {
+        return scale_ == 1.0 ? bool(canvasSegment_) : bool(deviceSegment_);
+    }
+    bool underWindow() const override { return false; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -44,7 +46,6 @@ private:
                  std::uint8_t completionEvent, std::uint32_t window, std::uint8_t depth);
     QImage sharedImage(QSize size, std::shared_ptr<Segment>& holder);
     void waitUntilRead();
-    QRect deviceRect(const QRect& logical) const;
     void enlarge(const QRect& device);
     void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
              bool last);
@@ -61,7 +62,7 @@ private:
     // The canvas's segment at a scale of 1, the enlargement's otherwise.
     std::shared_ptr<Segment> canvasSegment_, deviceSegment_;
     QImage device_;
-    std::vector<int> columns_;   // for each device column, the canvas column it shows
+    Enlargement enlargement_;
     bool reading_ = false;       // the server may still be reading a segment
     std::uint16_t lastPut_ = 0;  // the sequence number the last put's completion carries
 };

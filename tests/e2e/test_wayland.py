@@ -6,8 +6,8 @@ import time
 import unittest
 
 import pulse
-from harness import (EXIT_BUTTON, PANEL_W, TWIPS, ProgramFolder, XServer, pixel_of, sprite,
-                     wait_for)
+from harness import (EXIT_BUTTON, PANEL_W, TWIPS, ProgramFolder, XServer, is_yellow, pixel_of,
+                     sprite, wait_for)
 from weston import PANEL, Weston, missing
 
 QUIET_SCRIPT = "wait,wait,wait\n"
@@ -97,15 +97,22 @@ class NoDisplay(unittest.TestCase):
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
 class HeadlessWeston(unittest.TestCase):
-    def start(self, scale=1, size=(1024, 768)):
+    def start(self, scale=1, size=(1024, 768), **env):
         self.weston = Weston(*size, scale=scale)
         self.weston.__enter__()
         self.addCleanup(self.weston.stop)
-        self.program = Program(self.weston.env())
+        self.program = Program(dict(self.weston.env(), **env))
         self.addCleanup(self.program.close)
 
     def test_window_shows_the_game_moving_without_an_opengl_stack(self):
-        self.start()
+        # The playfield on a surface of its own under the window, and through Qt's repaint.
+        for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
+            with self.subTest(name):
+                self.start(**env)
+                self.check_game_shows()
+                self.doCleanups()
+
+    def check_game_shows(self):
         ship = sprite("SHIP")
         # Nothing activates a window on a compositor without a seat: the game starts all
         # the same, and its ship shows at the bottom, exact.
@@ -122,6 +129,9 @@ class HeadlessWeston(unittest.TestCase):
         second = self.weston.screenshot()
         rows = range(top, first.height)
         self.assertTrue(any(first.row(y) != second.row(y) for y in rows))
+        # The status panel lies over the playfield: its yellow echo box and text show.
+        panel = (0, PANEL, first.width, 100)
+        self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
 
     def test_sprites_are_exact_at_output_scale_two(self):

@@ -1,0 +1,27 @@
+#pragma once
+// A way for the playfield to reach the screen without Qt's repaint: the changed rectangles of
+// the canvas go straight to the display server.
+
+#include <QRect>
+#include <vector>
+
+namespace shmup {
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+
+    // Shows the canvas's rectangles (the view's logical pixels).
+    virtual void present(const std::vector<QRect>& rects) = 0;
+    // Returns once the server has done everything asked so far.
+    virtual void finish() = 0;
+    // The view's size or scale changed.
+    virtual void refit() = 0;
+    // Whether the view can be shown this way at its present size and scale.
+    virtual bool ready() const = 0;
+    // Whether the picture lies under the window, so that the window's own widgets hide what
+    // they cover and the view leaves its area see-through; otherwise it goes over the window.
+    virtual bool underWindow() const = 0;
+};
+
+}  // namespace shmup
