@@ -129,10 +129,25 @@ class HeadlessWeston(unittest.TestCase):
         second = self.weston.screenshot()
         rows = range(top, first.height)
         self.assertTrue(any(first.row(y) != second.row(y) for y in rows))
+        # Nothing is left behind where a sprite was: a buffer that takes its turn gets all
+        # that changed since it was last shown.
+        # The playfield is mostly black sky, with no trails of stars or sprites.
+        time.sleep(1)
+        invader = sprite("INVADER")
+        for shot in (first, second, self.weston.screenshot()):
+            self.assertLessEqual(len(shot.find(ship)), 1)
+            self.assertLessEqual(len(shot.find(invader)), 15)
+            self.assert_clear_sky(shot, top)
         # The status panel lies over the playfield: its yellow echo box and text show.
         panel = (0, PANEL, first.width, 100)
         self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
+
+    def assert_clear_sky(self, shot, top):
+        """Below the panel the playfield is black but for a few stars and sprites: what
+        changed reached every buffer, and nothing trails behind what moves."""
+        lit = shot.count((0, top, shot.width, shot.height - top), lambda *rgb: any(rgb))
+        self.assertLess(lit / (shot.width * (shot.height - top)), 0.008)
 
     def test_sprites_are_exact_at_output_scale_two(self):
         # The output's size in its own pixels: 1600x1200 device pixels.

@@ -1,0 +1,63 @@
+// The canvas enlarged to a screen's pixels, rectangle by rectangle, as both display servers
+// are given it.
+
+#include "enlargement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace shmup {
+namespace {
+
+struct ScaleCase {
+    const char* name;
+    qreal scale;
+};
+
+class EnlargementCopy : public ::testing::TestWithParam<ScaleCase> {};
+
+// Every device pixel shows canvas pixel floor(d / scale) on both axes, whichever rectangles
+// the enlargement is built from, and nothing outside them is written.
+TEST_P(EnlargementCopy, EveryDevicePixelShowsItsCanvasPixel) {
+    const qreal scale = GetParam().scale;
+    QImage canvas(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) canvas.setPixel(x, y, qRgb(x * 6, y * 11, 77));
+    Enlargement enlargement;
+    const QSize device = enlargement.fit(canvas.size(), scale);
+    EXPECT_EQ(device, QSize(static_cast<int>(std::ceil(37 * scale)),
+                            static_cast<int>(std::ceil(23 * scale))));
+    const QRgb untouched = qRgb(1, 2, 3);
+    QImage out(device, QImage::Format_RGB32);
+    out.fill(untouched);
+    // Odd corners and sizes, the edges, and two that overlap.
+    const QRect logical[] = {QRect(3, 5, 7, 1), QRect(0, 0, 1, 23), QRect(30, 18, 7, 5),
+                             QRect(11, 9, 9, 6), QRect(15, 12, 9, 6)};
+    QImage expected(device, QImage::Format_RGB32);
+    expected.fill(untouched);
+    for (const QRect& r : logical) {
+        const QRect d = enlargement.deviceRect(r);
+        ASSERT_FALSE(d.isEmpty());
+        enlargement.copy(canvas, out.bits(), static_cast<std::size_t>(out.bytesPerLine()), d);
+        for (int y = d.top(); y <= d.bottom(); ++y)
+            for (int x = d.left(); x <= d.right(); ++x) {
+                const int cx = std::min(36, static_cast<int>(std::floor(x / scale)));
+                const int cy = std::min(22, static_cast<int>(std::floor(y / scale)));
+                // The device rectangle shows exactly the logical one.
+                ASSERT_TRUE(r.contains(cx, cy)) << x << "," << y;
+                expected.setPixel(x, y, canvas.pixel(cx, cy));
+            }
+    }
+    EXPECT_EQ(out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EnlargementCopy,
+                         ::testing::Values(ScaleCase{"one", 1.0}, ScaleCase{"two", 2.0},
+                                           ScaleCase{"three", 3.0},
+                                           ScaleCase{"one_and_a_half", 1.5},
+                                           ScaleCase{"one_and_a_quarter", 1.25}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace shmup
