@@ -19,6 +19,8 @@ namespace {
 
 // Two buffers take turns: the compositor reads the one last shown until it has the next.
 constexpr std::size_t kBuffers = 2;
+// A frame changes a few dozen rectangles; a buffer waits for at most a frame or two.
+constexpr std::size_t kMaxChanges = 512;
 
 }  // namespace
 
@@ -47,7 +49,7 @@ struct WaylandPresenter::Buffer {
     std::size_t stride = 0;
     bool busy = false;  // the compositor may be reading it
     // What the canvas changed since this buffer was last brought up to date, in device pixels.
-    DirtyRects stale;
+    Changes stale;
     ~Buffer() {
         if (buffer != nullptr)
             wl_buffer_destroy(buffer);
@@ -83,6 +85,13 @@ const wl_buffer_listener kBufferListener{
     [](void* data, wl_buffer*) { static_cast<WaylandPresenter::Buffer*>(data)->busy = false; }};
 
 }  // namespace
+
+void WaylandPresenter::Changes::add(const QRect& r, const QRect& whole) {
+    if (rects_.size() < kMaxChanges)
+        rects_.push_back(r);
+    else if (rects_.size() > 1 || rects_.front() != whole)
+        rects_.assign(1, whole);
+}
 
 bool WaylandPresenter::wanted() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
@@ -160,7 +169,7 @@ WaylandPresenter::~WaylandPresenter() {
 
 std::unique_ptr<WaylandPresenter::Buffer> WaylandPresenter::newBuffer(QSize size) const {
     auto buffer = std::make_unique<Buffer>();
-    buffer->stale.addAll(QRect(QPoint(0, 0), size));
+    buffer->stale.add(QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), size));
     buffer->stride = static_cast<std::size_t>(size.width()) * 4;
     buffer->bytes = buffer->stride * static_cast<std::size_t>(size.height());
     const int fd = memfd_create("shmup-demo-playfield", MFD_CLOEXEC);
@@ -197,6 +206,7 @@ void WaylandPresenter::refit() {
     }
     // A fractional scale has no buffer scale of its own: Qt's repaint shows it.
     if (!whole || surface_.image().isNull()) {
+        canvasBuffer_ = nullptr;
         buffers_.clear();
         return;
     }
@@ -319,8 +329,9 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
         if (d.isEmpty())
             continue;
         changed = true;
-        damage_.add(d);
-        for (const auto& b : buffers_) b->stale.add(d);
+        const QRect whole(QPoint(0, 0), device_);
+        damage_.add(d, whole);
+        for (const auto& b : buffers_) b->stale.add(d, whole);
     }
     if (!changed)
         return;

@@ -11,10 +11,10 @@
 #include <QSize>
 #include <QWidget>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "canvas_surface.h"
-#include "dirty_rects.h"
 #include "enlargement.h"
 #include "presenter.h"
 
@@ -57,6 +57,17 @@ private:
     void show(Buffer& buffer, const std::vector<QRect>& damage);
     void place();
 
+    // Rectangles as the canvas merged them, kept as they come: merging them again for each
+    // buffer would cost more than copying the odd overlap twice. Past a bound, the whole.
+    class Changes {
+    public:
+        void add(const QRect& r, const QRect& whole);
+        std::vector<QRect> take() { return std::exchange(rects_, {}); }
+
+    private:
+        std::vector<QRect> rects_;
+    };
+
     QWidget& view_;
     CanvasSurface& surface_;
     wl_display* display_;
@@ -73,9 +84,9 @@ private:
     // another before it is drawn into while the compositor reads it; otherwise the buffers
     // hold its enlargement.
     bool canvasInBuffers_ = false;
-    // What changed since the last buffer was shown, for a picture that had to wait.
-    DirtyRects damage_;
     Buffer* canvasBuffer_ = nullptr;
+    // What changed since the last buffer was shown, for a picture that had to wait.
+    Changes damage_;
 };
 
 }  // namespace shmup
