@@ -106,11 +106,19 @@ class HeadlessWeston(unittest.TestCase):
 
     def test_window_shows_the_game_moving_without_an_opengl_stack(self):
         # The playfield on a surface of its own under the window, and through Qt's repaint.
+        lit = {}
         for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
             with self.subTest(name):
                 self.start(**env)
-                self.check_game_shows()
+                lit[name] = self.check_game_shows()
                 self.doCleanups()
+        # The playfield is mostly black sky. An explosion or a laser lights it up for a
+        # moment; trails of stars and sprites behind what moves would stay and grow. The
+        # least lit of several pictures, a few seconds into the game, is about the same
+        # whichever way the playfield reaches the screen (0.58-0.66 % here), and twice as
+        # much with trails (a buffer not brought up to date: 1.24 % against 0.58 %).
+        if len(lit) == 2:
+            self.assertLess(lit["own surface"], 1.4 * lit["Qt's repaint"], lit)
 
     def check_game_shows(self):
         ship = sprite("SHIP")
@@ -131,23 +139,21 @@ class HeadlessWeston(unittest.TestCase):
         self.assertTrue(any(first.row(y) != second.row(y) for y in rows))
         # Nothing is left behind where a sprite was: a buffer that takes its turn gets all
         # that changed since it was last shown.
-        # The playfield is mostly black sky, with no trails of stars or sprites.
-        time.sleep(1)
         invader = sprite("INVADER")
-        for shot in (first, second, self.weston.screenshot()):
+        shots = [first, second]
+        for _ in range(3):
+            time.sleep(0.5)
+            shots.append(self.weston.screenshot())
+        for shot in shots:
             self.assertLessEqual(len(shot.find(ship)), 1)
             self.assertLessEqual(len(shot.find(invader)), 15)
-            self.assert_clear_sky(shot, top)
+        area = (0, top, first.width, first.height - top)
+        least_lit = min(shot.count(area, lambda *rgb: any(rgb)) for shot in shots)
         # The status panel lies over the playfield: its yellow echo box and text show.
         panel = (0, PANEL, first.width, 100)
         self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
-
-    def assert_clear_sky(self, shot, top):
-        """Below the panel the playfield is black but for a few stars and sprites: what
-        changed reached every buffer, and nothing trails behind what moves."""
-        lit = shot.count((0, top, shot.width, shot.height - top), lambda *rgb: any(rgb))
-        self.assertLess(lit / (shot.width * (shot.height - top)), 0.008)
+        return least_lit / (area[2] * area[3])
 
     def test_sprites_are_exact_at_output_scale_two(self):
         # The output's size in its own pixels: 1600x1200 device pixels.
