@@ -67,6 +67,14 @@ def find_ship(compositor, picture):
     return None
 
 
+def least_lit(shots, top):
+    """The least lit share of the playfield below the panel, over several pictures."""
+    width, height = shots[0].width, shots[0].height
+    area = (0, top, width, height - top)
+    return min(shot.count(area, lambda *rgb: any(rgb)) for shot in shots) / (
+        width * (height - top))
+
+
 def clean_env():
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"):
@@ -147,19 +155,31 @@ class HeadlessWeston(unittest.TestCase):
         for shot in shots:
             self.assertLessEqual(len(shot.find(ship)), 1)
             self.assertLessEqual(len(shot.find(invader)), 15)
-        area = (0, top, first.width, first.height - top)
-        least_lit = min(shot.count(area, lambda *rgb: any(rgb)) for shot in shots)
         # The status panel lies over the playfield: its yellow echo box and text show.
         panel = (0, PANEL, first.width, 100)
         self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
-        return least_lit / (area[2] * area[3])
+        return least_lit(shots, top)
 
     def test_sprites_are_exact_at_output_scale_two(self):
-        # The output's size in its own pixels: 1600x1200 device pixels.
-        self.start(scale=2, size=(800, 600))
         ship = Doubled(sprite("SHIP"))
-        self.assertTrue(wait_for(lambda: find_ship(self.weston, ship), 20), self.program.stderr())
+        lit = {}
+        for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
+            with self.subTest(name):
+                # The output's size in its own pixels: 1600x1200 device pixels.
+                self.start(scale=2, size=(800, 600), **env)
+                found = wait_for(lambda: find_ship(self.weston, ship), 20)
+                self.assertTrue(found, self.program.stderr())
+                shots = [self.weston.screenshot()]
+                for _ in range(4):
+                    time.sleep(0.5)
+                    shots.append(self.weston.screenshot())
+                lit[name] = least_lit(shots, 2 * (PANEL + 100))
+                self.doCleanups()
+        # The enlargement goes into buffers of its own here: the same check for trails
+        # (0.88-0.91 of Qt's here; 1.85 when every other changed rectangle is left out).
+        if len(lit) == 2:
+            self.assertLess(lit["own surface"], 1.4 * lit["Qt's repaint"], lit)
 
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
