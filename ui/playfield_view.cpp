@@ -1,4 +1,4 @@
-// The drawing area: the canvas shown enlarged, only what changed, through X11 or Qt.
+// The drawing area: the canvas shown enlarged, only what changed, through X11, Wayland or Qt.
 
 #include "playfield_view.h"
 

@@ -218,16 +218,8 @@ void WaylandPresenter::refit() {
     const QSize device = enlargement_.fit(surface_.size(), scale);
     if (!canvasInBuffers_ && (device != device_ || buffers_.empty())) {
         device_ = device;
-        // A buffer may go while the compositor still shows it, as long as its memory is
-        // never written again: the picture stays until the next one comes.
-        buffers_.clear();
-        for (std::size_t i = 0; i < kBuffers; ++i)
-            if (auto buffer = newBuffer(device))
-                buffers_.push_back(std::move(buffer));
-        if (buffers_.size() < kBuffers) {
-            buffers_.clear();
+        if (!makeBuffers(device))
             return;
-        }
     }
     if (buffers_.empty())
         return;
@@ -238,17 +230,24 @@ void WaylandPresenter::refit() {
     show(shown, {QRect(QPoint(0, 0), device_)});
 }
 
-QImage WaylandPresenter::canvasIn(QSize size) {
-    canvasBuffer_ = nullptr;
+bool WaylandPresenter::makeBuffers(QSize size) {
+    // A buffer may go while the compositor still shows it, as long as its memory is never
+    // written again: the picture stays until the next one comes. The old ones go first, so
+    // that old and new never take memory at once.
     buffers_.clear();
-    device_ = size;
     for (std::size_t i = 0; i < kBuffers; ++i)
         if (auto buffer = newBuffer(size))
             buffers_.push_back(std::move(buffer));
-    if (buffers_.size() < kBuffers) {
+    if (buffers_.size() < kBuffers)
         buffers_.clear();
+    return !buffers_.empty();
+}
+
+QImage WaylandPresenter::canvasIn(QSize size) {
+    canvasBuffer_ = nullptr;
+    device_ = size;
+    if (!makeBuffers(size))
         return {};
-    }
     canvasBuffer_ = buffers_.front().get();
     // Black, as every new canvas starts, and so up to date.
     canvasBuffer_->stale.take();

@@ -50,6 +50,7 @@ private:
     WaylandPresenter(QWidget& view, CanvasSurface& surface, wl_display* display,
                      wl_event_queue* queue, std::unique_ptr<Globals> globals, wl_surface* parent);
     std::unique_ptr<Buffer> newBuffer(QSize size) const;
+    bool makeBuffers(QSize size);
     QImage canvasIn(QSize size);
     void beforeCanvasWrite();
     Buffer* freeBuffer();
