@@ -153,6 +153,22 @@ class Demo:
         time.sleep(0.5)
         return self.window
 
+    def press_close_key(self, timeout=2.0):
+        """Presses the window manager's close key (alt+F4) until the window goes, three times
+        at most, and gives the moment of the press that took. On a loaded machine openbox
+        now and then lets a press go by, with the window active and the program running. A
+        program that got the request and hangs has taken its window down by then, so the
+        caller still sees it not end."""
+        def closing():
+            shown = self.server.find_windows("^" + CAPTION + "$")
+            return self.proc.poll() is not None or self.window not in shown
+        for _ in range(3):
+            pressed = time.monotonic()
+            self.server.key("alt+F4")
+            if wait_for(closing, timeout):
+                break
+        return pressed
+
     def geometry(self):
         """The window's sizes as the game reads them: W, H, CW, CH in twips, and where the
         drawing area's top-left corner is on the screen."""

@@ -39,16 +39,7 @@ class Closing(unittest.TestCase):
         self.assert_ends_promptly_with(0)
 
     def test_close_key_of_the_window_manager(self):
-        # On a loaded machine the window manager has now and then let a key press go by.
-        # Pressed again while the window is still shown; a program that was asked to close
-        # and hangs has taken its window down by then, and is caught all the same.
-        def closing():
-            shown = self.session.server.find_windows("^" + CAPTION + "$")
-            return self.demo.proc.poll() is not None or self.window not in shown
-        for _ in range(3):
-            self.session.server.key("alt+F4")
-            if wait_for(closing, PROMPT_EXIT):
-                break
+        self.demo.press_close_key(PROMPT_EXIT)
         self.assert_ends_promptly_with(0)
 
 

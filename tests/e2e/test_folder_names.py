@@ -90,7 +90,7 @@ class FolderNames(unittest.TestCase):
                 echoed = wait_for(lambda: self.server.screenshot().count(
                     box, lambda r, g, b: r + g + b < 200) > 30, 10)
                 self.assertTrue(echoed, "nothing echoed: " + demo.stderr())
-                self.server.key("alt+F4")
+                demo.press_close_key()
                 self.assertEqual(demo.wait(10), 0, demo.stderr())
 
     def test_a_message_names_the_real_folder(self):

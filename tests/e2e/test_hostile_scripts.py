@@ -40,8 +40,7 @@ class HostileScripts(unittest.TestCase):
                 # The stars fall: the picture keeps changing.
                 first = session.server.screenshot().rgb
                 self.assertTrue(wait_for(lambda: session.server.screenshot().rgb != first, 3))
-                asked = time.monotonic()
-                session.server.key("alt+F4")
+                asked = demo.press_close_key(PROMPT_EXIT)
                 self.assertEqual(demo.wait(10), 0, demo.stderr())
                 self.assertLess(time.monotonic() - asked, PROMPT_EXIT)
                 self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
