@@ -50,10 +50,13 @@ Presenter* PlayfieldView::presenter() {
         presenterTried_ = true;
         // At the latest in the first paint: on Wayland, that paint then leaves the area
         // see-through at once, and the window needs no second buffer for it.
-        if (onX11_)
+        if (onX11_) {
             presenter_ = X11Presenter::create(*this, surface_);
-        else
-            presenter_ = WaylandPresenter::create(*this, surface_);
+        } else if (auto wayland = WaylandPresenter::create(*this, surface_)) {
+            if (busyBox_ != nullptr)
+                wayland->showOver(*busyBox_);
+            presenter_ = std::move(wayland);
+        }
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
 }

@@ -4,6 +4,7 @@
 // to the window from shared memory, on Wayland to a surface of the playfield's own under the
 // window; elsewhere through Qt's repaint.
 
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,6 +24,10 @@ public:
     // Children that hide the canvas under them (the status panel, the erase patch's label):
     // the canvas is never copied over them.
     void setCoveredBy(std::vector<QWidget*> children) { covers_ = std::move(children); }
+    // A box among them whose text changes while the game plays (the script's echo): where the
+    // playfield has a surface of its own on Wayland, the box gets one too, so that its
+    // changes do not repaint the window.
+    void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
 
     // Puts everything drawn so far on the screen before returning, for a pause during
     // which nothing else runs.
@@ -54,6 +59,7 @@ private:
 
     CanvasSurface& surface_;
     std::vector<QWidget*> covers_;
+    QPlainTextEdit* busyBox_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool presenterTried_ = false;
     const bool onX11_;

@@ -17,11 +17,13 @@
 #include "canvas_surface.h"
 #include "enlargement.h"
 #include "presenter.h"
+#include "wayland_shm.h"
 
-struct wl_display;
-struct wl_event_queue;
-struct wl_surface;
-struct wl_subsurface;
+class QPlainTextEdit;
+
+namespace shmup {
+class TextBoxOverlay;
+}
 
 namespace shmup {
 
@@ -42,13 +44,17 @@ public:
     bool ready() const override { return !buffers_.empty(); }
     bool underWindow() const override { return true; }
 
-    // What the compositor offers, and one buffer in shared memory.
-    struct Globals;
-    struct Buffer;
+    // Shows the box from a surface of its own over the window from now on, so that a change
+    // of its text no longer repaints the window: Qt 6.4 copies the whole window into a fresh
+    // buffer at every repaint while the compositor holds the last one.
+    void showOver(QPlainTextEdit& box);
 
 private:
-    WaylandPresenter(QWidget& view, CanvasSurface& surface, wl_display* display,
-                     wl_event_queue* queue, std::unique_ptr<Globals> globals, wl_surface* parent);
+    // A buffer, and what the canvas changed since it was last brought up to date.
+    struct Buffer;
+
+    WaylandPresenter(QWidget& view, CanvasSurface& surface,
+                     std::unique_ptr<WaylandConnection> wayland);
     std::unique_ptr<Buffer> newBuffer(QSize size) const;
     bool makeBuffers(QSize size);
     QImage canvasIn(QSize size);
@@ -71,12 +77,8 @@ private:
 
     QWidget& view_;
     CanvasSurface& surface_;
-    wl_display* display_;
-    wl_event_queue* queue_;
-    std::unique_ptr<Globals> globals_;
-    wl_surface* parent_;
-    wl_surface* own_ = nullptr;
-    wl_subsurface* subsurface_ = nullptr;
+    std::unique_ptr<WaylandConnection> wayland_;
+    WaylandConnection::Child own_;
     Enlargement enlargement_;
     QSize device_;
     QPoint position_{-1, -1};
@@ -88,6 +90,7 @@ private:
     Buffer* canvasBuffer_ = nullptr;
     // What changed since the last buffer was shown, for a picture that had to wait.
     Changes damage_;
+    std::unique_ptr<TextBoxOverlay> overlay_;
 };
 
 }  // namespace shmup

@@ -11,6 +11,10 @@ from harness import (EXIT_BUTTON, PANEL_W, TWIPS, ProgramFolder, XServer, is_yel
 from weston import PANEL, Weston, missing
 
 QUIET_SCRIPT = "wait,wait,wait\n"
+# The echo box's text area in the status panel, in pixels from the panel's corner (the game
+# puts the panel at the top of the drawing area), as far as the panel shows it: the box's
+# foot lies beyond the panel's.
+ECHO_BOX = (1, 17, 103, 58)
 # Libraries that only a full OpenGL stack brings; the window is drawn in memory.
 OPENGL_STACK = ("libEGL_mesa", "swrast_dri", "libLLVM", "libgbm")
 
@@ -105,11 +109,11 @@ class NoDisplay(unittest.TestCase):
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
 class HeadlessWeston(unittest.TestCase):
-    def start(self, scale=1, size=(1024, 768), **env):
+    def start(self, scale=1, size=(1024, 768), script=None, **env):
         self.weston = Weston(*size, scale=scale)
         self.weston.__enter__()
         self.addCleanup(self.weston.stop)
-        self.program = Program(dict(self.weston.env(), **env))
+        self.program = Program(dict(self.weston.env(), **env), script=script)
         self.addCleanup(self.program.close)
 
     def test_window_shows_the_game_moving_without_an_opengl_stack(self):
@@ -160,6 +164,36 @@ class HeadlessWeston(unittest.TestCase):
         self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
         return least_lit(shots, top)
+
+    def test_echo_box_on_its_own_surface_shows_what_qt_shows(self):
+        # The box is drawn onto a surface of its own over the window, so that its changes do
+        # not make Qt repaint the whole window. With one keyword, the box fills with the
+        # same lines whichever way it reaches the screen: both pictures must be the same,
+        # pixel for pixel, in the same place.
+        width = 1024
+        left = pixel_of(width * TWIPS / 2 - PANEL_W / 2) + ECHO_BOX[0]
+        top = PANEL + ECHO_BOX[1]
+        boxes = {}
+        for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
+            with self.subTest(name):
+                self.start(size=(width, 768), script="fire\n", **env)
+                self.assertTrue(wait_for(lambda: find_ship(self.weston, sprite("SHIP")), 20),
+                                self.program.stderr())
+                time.sleep(4)
+                shot = self.weston.screenshot()
+                box = [shot.row(y, left, left + ECHO_BOX[2]) for y in range(top, top + ECHO_BOX[3])]
+                # Yellow, with the keyword's dark letters on it, and nothing of the box below
+                # the panel's foot.
+                area = (left, top, ECHO_BOX[2], ECHO_BOX[3])
+                self.assertGreater(shot.count(area, is_yellow), ECHO_BOX[2] * ECHO_BOX[3] // 2)
+                self.assertGreater(shot.count(area, lambda *rgb: max(rgb) < 100), 50)
+                self.assertEqual(shot.count((left, top + ECHO_BOX[3], ECHO_BOX[2], 8), is_yellow),
+                                 0)
+                boxes[name] = box
+                self.doCleanups()
+        if len(boxes) == 2:
+            same = [a == b for a, b in zip(boxes["own surface"], boxes["Qt's repaint"])]
+            self.assertTrue(all(same), f"rows that differ: {[i for i, s in enumerate(same) if not s]}")
 
     def test_sprites_are_exact_at_output_scale_two(self):
         ship = Doubled(sprite("SHIP"))
