@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "wayland_presenter.h"
@@ -28,9 +29,6 @@ PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    // The playfield's own surface lies under the window, which must let it show through.
-    if (WaylandPresenter::wanted())
-        window()->setAttribute(Qt::WA_TranslucentBackground);
     surface_.onDirty = [this] { scheduleFlush(); };
 }
 
@@ -48,17 +46,30 @@ Presenter* PlayfieldView::presenter() {
     if (!presenterTried_ && testAttribute(Qt::WA_WState_Created) && window()->windowHandle() &&
         window()->windowHandle()->handle()) {
         presenterTried_ = true;
-        // At the latest in the first paint: on Wayland, that paint then leaves the area
-        // see-through at once, and the window needs no second buffer for it.
+        // At the latest in the first paint: on Wayland, the window then never paints the
+        // panel or the area under the playfield's surface again.
         if (onX11_) {
             presenter_ = X11Presenter::create(*this, surface_);
         } else if (auto wayland = WaylandPresenter::create(*this, surface_)) {
-            if (busyBox_ != nullptr)
-                wayland->showOver(*busyBox_);
+            showChildrenOn(*wayland);
             presenter_ = std::move(wayland);
         }
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
+}
+
+void PlayfieldView::showChildrenOn(WaylandPresenter& wayland) {
+    // Stacked as the window stacks them: the later child on top.
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && std::find(covers_.begin(), covers_.end(), widget) != covers_.end())
+            wayland.showOnTop(*widget);
+    }
+    if (busyBox_ != nullptr) {
+        // Its text area again, on top, drawn alone whenever the box asks for a repaint.
+        WidgetOverlay& text = wayland.showOnTop(*busyBox_->viewport());
+        connect(busyBox_, &QPlainTextEdit::updateRequest, &text, [&text] { text.redrawSoon(); });
+    }
 }
 
 void PlayfieldView::scheduleFlush() {
@@ -102,7 +113,7 @@ void PlayfieldView::flush(bool now) {
     if (Presenter* direct = presenter()) {
         // Under the window, the widgets above hide their part themselves; and a buffer that
         // takes its turn later needs everything drawn since it was last shown.
-        direct->present(direct->underWindow() ? drawn : uncovered(drawn));
+        direct->present(direct->showsChildren() ? drawn : uncovered(drawn));
         if (now)
             direct->finish();
         return;
@@ -128,8 +139,18 @@ void PlayfieldView::flushNow() {
 
 void PlayfieldView::fitCanvas() {
     surface_.resize(size().boundedTo(maxCanvasSize()));
-    if (presenter_)
-        presenter_->refit();
+    refitPresenter();
+}
+
+void PlayfieldView::refitPresenter() {
+    if (!presenter_)
+        return;
+    presenter_->refit();
+    // Where the playfield's own surface cannot show the canvas, the window paints it again.
+    if (presenter_->showsChildren() && !presenter_->ready() && !updatesEnabled()) {
+        setUpdatesEnabled(true);
+        update();
+    }
 }
 
 void PlayfieldView::resizeEvent(QResizeEvent*) {
@@ -140,8 +161,8 @@ void PlayfieldView::resizeEvent(QResizeEvent*) {
 
 bool PlayfieldView::event(QEvent* event) {
     // A move to a screen of another scale.
-    if (event->type() == QEvent::ScreenChangeInternal && presenter_)
-        presenter_->refit();
+    if (event->type() == QEvent::ScreenChangeInternal)
+        refitPresenter();
     return QWidget::event(event);
 }
 
@@ -149,11 +170,8 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
     Presenter* direct = presenter();
     if (onX11_ && !surface_.drawnInto()) {
         // Nothing drawn yet: the window's own black is the picture.
-    } else if (direct != nullptr && direct->underWindow()) {
-        // The playfield's own surface shows through.
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : event->region()) p.fillRect(r, Qt::transparent);
+    } else if (direct != nullptr && direct->showsChildren()) {
+        // Hidden under the playfield's own surface.
     } else if (direct != nullptr) {
         // Qt shows its own copy of this area first; the canvas goes over it right after.
         std::vector<QRect> rects(event->region().begin(), event->region().end());
@@ -182,6 +200,10 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
         if (onFirstPaint)
             onFirstPaint();
     }
+    // What the window shows of the view lies under the playfield's own surface: once it has
+    // shown at all, nothing in it needs repainting.
+    if (direct != nullptr && direct->showsChildren())
+        setUpdatesEnabled(false);
 }
 
 }  // namespace shmup

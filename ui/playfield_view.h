@@ -1,8 +1,8 @@
 #pragma once
 // The drawing area of the main window: shows the canvas enlarged to the screen's pixels,
 // copying only what the game drew into since the last time. On X11 the copies go straight
-// to the window from shared memory, on Wayland to a surface of the playfield's own under the
-// window; elsewhere through Qt's repaint.
+// to the window from shared memory, on Wayland to a surface of the playfield's own over the
+// window, with its children on small surfaces over that; elsewhere through Qt's repaint.
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -15,6 +15,7 @@
 namespace shmup {
 
 class Presenter;
+class WaylandPresenter;
 
 class PlayfieldView : public QWidget {
 public:
@@ -24,9 +25,9 @@ public:
     // Children that hide the canvas under them (the status panel, the erase patch's label):
     // the canvas is never copied over them.
     void setCoveredBy(std::vector<QWidget*> children) { covers_ = std::move(children); }
-    // A box among them whose text changes while the game plays (the script's echo): where the
-    // playfield has a surface of its own on Wayland, the box gets one too, so that its
-    // changes do not repaint the window.
+    // A box in one of them whose text changes while the game plays (the script's echo). Where
+    // the playfield has a surface of its own on Wayland, the children get surfaces too, and the
+    // box's text area one of its own, so that a change of its text redraws only that.
     void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
 
     // Puts everything drawn so far on the screen before returning, for a pause during
@@ -55,7 +56,9 @@ private:
     void flush(bool now);
     std::vector<QRect> uncovered(const std::vector<QRect>& rects) const;
     void fitCanvas();
+    void refitPresenter();
     Presenter* presenter();
+    void showChildrenOn(WaylandPresenter& wayland);
 
     CanvasSurface& surface_;
     std::vector<QWidget*> covers_;

@@ -19,9 +19,10 @@ public:
     virtual void refit() = 0;
     // Whether the view can be shown this way at its present size and scale.
     virtual bool ready() const = 0;
-    // Whether the picture lies under the window, so that the window's own widgets hide what
-    // they cover and the view leaves its area see-through; otherwise it goes over the window.
-    virtual bool underWindow() const = 0;
+    // Whether the view's children are shown over the picture by the presenter too, so that
+    // what the window itself shows of the view's area is never seen and need not be painted;
+    // otherwise the picture is put around the children onto the window.
+    virtual bool showsChildren() const = 0;
 };
 
 }  // namespace shmup

@@ -8,8 +8,6 @@
 #include <QWindow>
 #include <cmath>
 
-#include "text_box_overlay.h"
-
 namespace shmup {
 
 namespace {
@@ -59,12 +57,12 @@ WaylandPresenter::WaylandPresenter(QWidget& view, CanvasSurface& surface,
     : view_(view),
       surface_(surface),
       wayland_(std::move(wayland)),
-      own_(wayland_->newChild(WaylandConnection::Stacking::UnderWindow)) {
+      own_(wayland_->newChild(wayland_->windowSurface())) {
     surface_.beforeWrite = [this] { beforeCanvasWrite(); };
 }
 
 WaylandPresenter::~WaylandPresenter() {
-    overlay_.reset();
+    overlays_.clear();
     surface_.beforeWrite = nullptr;
     // The canvas moves back into memory of its own before its buffers go.
     if (canvasInBuffers_)
@@ -90,10 +88,14 @@ void WaylandPresenter::refit() {
         canvasBuffer_ = nullptr;
         surface_.setAllocator(nullptr);
     }
-    // A fractional scale has no buffer scale of its own: Qt's repaint shows it.
+    // A fractional scale has no buffer scale of its own: Qt's repaint shows it, and the
+    // surface (with the widgets' over it) shows nothing meanwhile.
     if (!whole || surface_.image().isNull()) {
         canvasBuffer_ = nullptr;
         buffers_.clear();
+        wl_surface_attach(own_.surface, nullptr, 0, 0);
+        wl_surface_commit(own_.surface);
+        wayland_->flush();
         return;
     }
     wl_surface_set_buffer_scale(own_.surface, static_cast<std::int32_t>(scale));
@@ -110,8 +112,7 @@ void WaylandPresenter::refit() {
     if (buffers_.empty())
         return;
     place();
-    if (overlay_)
-        overlay_->refit();
+    for (const auto& overlay : overlays_) overlay->refit();
     Buffer& shown = canvasInBuffers_ ? *canvasBuffer_ : *buffers_.front();
     bringUpToDate(shown);
     damage_.take();
@@ -223,8 +224,13 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
     show(*buffer, damage_.take());
 }
 
-void WaylandPresenter::showOver(QPlainTextEdit& box) {
-    overlay_ = std::make_unique<TextBoxOverlay>(*wayland_, box);
+WidgetOverlay& WaylandPresenter::showOnTop(QWidget& widget) {
+    overlays_.push_back(
+        std::make_unique<WidgetOverlay>(*wayland_, own_.surface, view_, widget, [this] {
+            wl_surface_commit(own_.surface);
+            wayland_->flush();
+        }));
+    return *overlays_.back();
 }
 
 void WaylandPresenter::finish() {

@@ -1,10 +1,10 @@
 #pragma once
 // The playfield shown on Wayland without Qt's repaint. Qt's backing store would copy the
 // whole window into a fresh buffer at every frame, because the compositor keeps reading the
-// one it was last given; here the playfield has a surface of its own under the window (a
+// one it was last given; here the playfield has a surface of its own over the window (a
 // subsurface), and its buffers take only the rectangles that changed since each was last
-// shown. The window leaves the playfield's area see-through, and its widgets (the status
-// panel, the erase patch's label) lie over it as they do over the drawing area on X11.
+// shown. The widgets over the playfield (the status panel, the erase patch's label) have
+// small surfaces of their own over it, so that the window is not repainted for them either.
 
 #include <QImage>
 #include <QRect>
@@ -18,21 +18,15 @@
 #include "enlargement.h"
 #include "presenter.h"
 #include "wayland_shm.h"
-
-class QPlainTextEdit;
-
-namespace shmup {
-class TextBoxOverlay;
-}
+#include "widget_overlay.h"
 
 namespace shmup {
 
 class WaylandPresenter : public Presenter {
 public:
-    // Whether the program runs on Wayland and the playfield is to have a surface of its own:
-    // the window must then be made see-through before it is first shown.
+    // Whether the program runs on Wayland and the playfield is to have a surface of its own.
     static bool wanted();
-    // A presenter for the view under its top-level window, or nullptr where it cannot work
+    // A presenter for the view over its top-level window, or nullptr where it cannot work
     // (not Wayland, a compositor without subsurfaces or shared memory): the view then paints
     // through Qt.
     static std::unique_ptr<WaylandPresenter> create(QWidget& view, CanvasSurface& surface);
@@ -42,12 +36,11 @@ public:
     void finish() override;
     void refit() override;
     bool ready() const override { return !buffers_.empty(); }
-    bool underWindow() const override { return true; }
+    bool showsChildren() const override { return true; }
 
-    // Shows the box from a surface of its own over the window from now on, so that a change
-    // of its text no longer repaints the window: Qt 6.4 copies the whole window into a fresh
-    // buffer at every repaint while the compositor holds the last one.
-    void showOver(QPlainTextEdit& box);
+    // Shows a child of the view from a surface of its own over the playfield from now on, on
+    // top of those shown so far.
+    WidgetOverlay& showOnTop(QWidget& widget);
 
 private:
     // A buffer, and what the canvas changed since it was last brought up to date.
@@ -90,7 +83,7 @@ private:
     Buffer* canvasBuffer_ = nullptr;
     // What changed since the last buffer was shown, for a picture that had to wait.
     Changes damage_;
-    std::unique_ptr<TextBoxOverlay> overlay_;
+    std::vector<std::unique_ptr<WidgetOverlay>> overlays_;
 };
 
 }  // namespace shmup

@@ -73,14 +73,10 @@ WaylandConnection::~WaylandConnection() {
     wl_event_queue_destroy(queue_);
 }
 
-WaylandConnection::Child WaylandConnection::newChild(Stacking stacking) const {
+WaylandConnection::Child WaylandConnection::newChild(wl_surface* parent) const {
     Child child;
     child.surface = wl_compositor_create_surface(compositor_);
-    child.subsurface = wl_subcompositor_get_subsurface(subcompositor_, child.surface, window_);
-    if (stacking == Stacking::UnderWindow)
-        wl_subsurface_place_below(child.subsurface, window_);
-    else
-        wl_subsurface_place_above(child.subsurface, window_);
+    child.subsurface = wl_subcompositor_get_subsurface(subcompositor_, child.surface, parent);
     wl_subsurface_set_desync(child.subsurface);
     wl_region* nothing = wl_compositor_create_region(compositor_);
     wl_surface_set_input_region(child.surface, nothing);

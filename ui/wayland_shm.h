@@ -31,20 +31,20 @@ public:
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;
 
-    // The surface of Qt's window, which ours are placed on.
+    // The surface of Qt's window, which ours lie over.
     wl_surface* windowSurface() const { return window_; }
     // Version 3 has the buffer scale, 4 the damage in the buffer's own pixels.
     std::uint32_t compositorVersion() const { return compositorVersion_; }
     wl_shm* shm() const { return shm_; }
 
-    // A surface of our own on the window's: shown as soon as it is committed (desynchronised),
-    // and never taking the pointer, which goes to the window's widgets as everywhere else.
+    // A surface of our own over the given one (the window's, or another of ours), on top of
+    // those made before: shown as soon as it is committed (desynchronised), and never taking
+    // the pointer, which goes to the window's widgets under it as everywhere else.
     struct Child {
         wl_surface* surface = nullptr;
         wl_subsurface* subsurface = nullptr;
     };
-    enum class Stacking { UnderWindow, OverWindow };
-    Child newChild(Stacking stacking) const;
+    Child newChild(wl_surface* parent) const;
     static void destroy(Child& child);
     // Damage in buffer pixels, whatever the compositor's version.
     void damage(wl_surface* surface, int scale, int x, int y, int width, int height) const;

@@ -36,7 +36,7 @@ public:
     bool ready() const override {
         return scale_ == 1.0 ? bool(canvasSegment_) : bool(deviceSegment_);
     }
-    bool underWindow() const override { return false; }
+    bool showsChildren() const override { return false; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

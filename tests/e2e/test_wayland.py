@@ -6,8 +6,8 @@ import time
 import unittest
 
 import pulse
-from harness import (EXIT_BUTTON, PANEL_W, TWIPS, ProgramFolder, XServer, is_yellow, pixel_of,
-                     sprite, wait_for)
+from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TWIPS, ProgramFolder, XServer, is_yellow,
+                     pixel_of, sprite, wait_for)
 from weston import PANEL, Weston, missing
 
 QUIET_SCRIPT = "wait,wait,wait\n"
@@ -117,7 +117,7 @@ class HeadlessWeston(unittest.TestCase):
         self.addCleanup(self.program.close)
 
     def test_window_shows_the_game_moving_without_an_opengl_stack(self):
-        # The playfield on a surface of its own under the window, and through Qt's repaint.
+        # The playfield on a surface of its own over the window, and through Qt's repaint.
         lit = {}
         for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
             with self.subTest(name):
@@ -165,35 +165,43 @@ class HeadlessWeston(unittest.TestCase):
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
         return least_lit(shots, top)
 
-    def test_echo_box_on_its_own_surface_shows_what_qt_shows(self):
-        # The box is drawn onto a surface of its own over the window, so that its changes do
-        # not make Qt repaint the whole window. With one keyword, the box fills with the
-        # same lines whichever way it reaches the screen: both pictures must be the same,
-        # pixel for pixel, in the same place.
-        width = 1024
-        left = pixel_of(width * TWIPS / 2 - PANEL_W / 2) + ECHO_BOX[0]
-        top = PANEL + ECHO_BOX[1]
-        boxes = {}
-        for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
-            with self.subTest(name):
-                self.start(size=(width, 768), script="fire\n", **env)
-                self.assertTrue(wait_for(lambda: find_ship(self.weston, sprite("SHIP")), 20),
-                                self.program.stderr())
-                time.sleep(4)
-                shot = self.weston.screenshot()
-                box = [shot.row(y, left, left + ECHO_BOX[2]) for y in range(top, top + ECHO_BOX[3])]
-                # Yellow, with the keyword's dark letters on it, and nothing of the box below
-                # the panel's foot.
-                area = (left, top, ECHO_BOX[2], ECHO_BOX[3])
-                self.assertGreater(shot.count(area, is_yellow), ECHO_BOX[2] * ECHO_BOX[3] // 2)
-                self.assertGreater(shot.count(area, lambda *rgb: max(rgb) < 100), 50)
-                self.assertEqual(shot.count((left, top + ECHO_BOX[3], ECHO_BOX[2], 8), is_yellow),
-                                 0)
-                boxes[name] = box
-                self.doCleanups()
-        if len(boxes) == 2:
-            same = [a == b for a, b in zip(boxes["own surface"], boxes["Qt's repaint"])]
-            self.assertTrue(all(same), f"rows that differ: {[i for i, s in enumerate(same) if not s]}")
+    def test_status_panel_on_surfaces_of_its_own_shows_what_qt_shows(self):
+        # The panel, and the echo box's text area again, are drawn onto surfaces of their own
+        # over the playfield's, so that the window is never repainted for them. With one
+        # keyword, the box fills with the same lines whichever way the panel reaches the
+        # screen: both pictures must be the same, pixel for pixel, in the same place, at
+        # output scales 1 and 2.
+        for scale, size in ((1, (1024, 768)), (2, (800, 600))):
+            left = scale * pixel_of(size[0] * TWIPS / 2 - PANEL_W / 2)
+            top = scale * PANEL
+            panel = (left, top, scale * pixel_of(PANEL_W), scale * pixel_of(PANEL_H))
+            box = tuple(scale * v for v in ECHO_BOX)
+            box = (left + box[0], top + box[1], box[2], box[3])
+            pictures = {}
+            for name, env in (("own surfaces", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
+                with self.subTest(scale=scale, path=name):
+                    pictures[name] = self.panel_with_echo(scale, size, env, panel, box)
+                    self.doCleanups()
+            if len(pictures) == 2:
+                same = [a == b for a, b in zip(pictures["own surfaces"], pictures["Qt's repaint"])]
+                self.assertTrue(all(same), f"scale {scale}, rows that differ: "
+                                f"{[i for i, s in enumerate(same) if not s]}")
+
+    def panel_with_echo(self, scale, size, env, panel, box):
+        """The panel's rows once the echo box is full of one keyword."""
+        self.start(scale=scale, size=size, script="fire\n", **env)
+        ship = sprite("SHIP") if scale == 1 else Doubled(sprite("SHIP"))
+        self.assertTrue(wait_for(lambda: find_ship(self.weston, ship), 20), self.program.stderr())
+        time.sleep(4)
+        shot = self.weston.screenshot()
+        # Yellow, with the keyword's dark letters on it, and nothing of the box below the
+        # panel's foot.
+        x, y, w, h = box
+        self.assertGreater(shot.count(box, is_yellow), w * h // 2)
+        self.assertGreater(shot.count(box, lambda *rgb: max(rgb) < 100), 50 * scale * scale)
+        self.assertEqual(shot.count((x, y + h, w, 8 * scale), is_yellow), 0)
+        x, y, w, h = panel
+        return [shot.row(row, x, x + w) for row in range(y, y + h)]
 
     def test_sprites_are_exact_at_output_scale_two(self):
         ship = Doubled(sprite("SHIP"))
@@ -286,14 +294,35 @@ class NestedWeston(unittest.TestCase):
         status = self.click_until_it_ends(program, self.SIZE[0] - 12, PANEL + 14)
         self.assertEqual(status, 0, program.stderr())
 
+    def exit_button(self):
+        """EXIT on the X screen: the status panel is centred at the top of the drawing area,
+        which starts just under weston's panel, the window having no frame of its own."""
+        panel_left = pixel_of(self.SIZE[0] * TWIPS / 2 - PANEL_W / 2)
+        bx, by, bw, bh = EXIT_BUTTON
+        return (panel_left + bx, PANEL + by, bw, bh)
+
+    def test_the_focus_shows_on_exit_and_enter_presses_it(self):
+        # The panel is drawn on a surface of its own: it is drawn again when the focus moves.
+        program = self.launch()
+        self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
+        x, y, w, h = self.exit_button()
+
+        def exit_rows():
+            shot = self.x.screenshot()
+            return [shot.row(row, x, x + w) for row in range(y, y + h)]
+
+        before = exit_rows()
+        self.x.key("Tab")
+        self.assertTrue(wait_for(lambda: exit_rows() != before, 3), "no focus shows on EXIT")
+        self.x.key("Return")
+        self.assertTrue(wait_for(lambda: program.proc.poll() is not None, 5))
+        self.assertEqual(program.proc.wait(timeout=10), 0, program.stderr())
+
     def test_exit_button_ends_the_program(self):
         program = self.launch()
         self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
-        # The status panel is centred at the top of the drawing area, which starts just under
-        # weston's panel, the window having no frame of its own.
-        panel_left = pixel_of(self.SIZE[0] * TWIPS / 2 - PANEL_W / 2)
-        bx, by, bw, bh = EXIT_BUTTON
-        status = self.click_until_it_ends(program, panel_left + bx + bw // 2, PANEL + by + bh // 2)
+        x, y, w, h = self.exit_button()
+        status = self.click_until_it_ends(program, x + w // 2, y + h // 2)
         self.assertEqual(status, 0, program.stderr())
 
 if __name__ == "__main__":

@@ -1,0 +1,57 @@
+#pragma once
+// A widget over the playfield, shown on Wayland from a small surface of its own above the
+// playfield's. Qt 6.4 copies the whole window into a fresh buffer at each repaint while the
+// compositor still reads the last one, and keeps a buffer the size of the window for what
+// it paints. So on Wayland the playfield's surface lies over the whole window, the widgets
+// over it (the status panel, the erase patch's label) are drawn here, and the window itself
+// is never repainted for them: its picture stays hidden, and mostly unwritten.
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "wayland_shm.h"
+
+class QWidget;
+
+namespace shmup {
+
+class WidgetOverlay : public QObject {
+public:
+    // The widget, a child of the view, on a surface over the view's (`under`), on top of the
+    // ones made before. A new place is taken up when `under` is next committed, which
+    // `commitUnder` does at once.
+    WidgetOverlay(WaylandConnection& wayland, wl_surface* under, QWidget& view, QWidget& widget,
+                  std::function<void()> commitUnder);
+    ~WidgetOverlay() override;
+
+    // The screen's scale changed.
+    void refit();
+    // Draws the widget again once the handler running now has finished.
+    void redrawSoon();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void draw();
+    ShmBuffer* freeBuffer(QSize size);
+    void place();
+    void watch(QWidget& w, bool on);
+
+    WaylandConnection& wayland_;
+    QWidget& view_;
+    QWidget& widget_;
+    std::function<void()> commitUnder_;
+    WaylandConnection::Child own_;
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    int scale_ = 1;
+    QRect shown_;  // in the widget's own pixels
+    QPoint position_{-1, -1};
+    bool pending_ = false;
+};
+
+}  // namespace shmup
