@@ -12,7 +12,10 @@ namespace shmup {
 
 namespace {
 
-// Two buffers take turns: the compositor reads the one last shown until it has the next.
+// Two buffers take turns where the compositor reads the one last shown until it has the
+// next; the second is made the first time the compositor still holds the first when the
+// next picture is due. A compositor that copies a picture at once and gives the buffer back
+// (as those drawing with OpenGL do) never needs it.
 constexpr std::size_t kBuffers = 2;
 // A frame changes a few dozen rectangles; a buffer waits for at most a frame or two.
 constexpr std::size_t kMaxChanges = 512;
@@ -124,11 +127,8 @@ bool WaylandPresenter::makeBuffers(QSize size) {
     // written again: the picture stays until the next one comes. The old ones go first, so
     // that old and new never take memory at once.
     buffers_.clear();
-    for (std::size_t i = 0; i < kBuffers; ++i)
-        if (auto buffer = newBuffer(size))
-            buffers_.push_back(std::move(buffer));
-    if (buffers_.size() < kBuffers)
-        buffers_.clear();
+    if (auto buffer = newBuffer(size))
+        buffers_.push_back(std::move(buffer));
     return !buffers_.empty();
 }
 
@@ -155,13 +155,18 @@ void WaylandPresenter::beforeCanvasWrite() {
 }
 
 // Where the view's top-left corner lies on the window's surface, which also holds the frame
-// Qt draws itself where the compositor draws none. Taken up at the window's next picture.
+// Qt draws itself where the compositor draws none. Taken up at the window's next picture:
+// the first one comes after this, at the view's first paint.
 void WaylandPresenter::place() {
     const QMargins frame = view_.window()->windowHandle()->frameMargins();
     const QPoint at = view_.mapTo(view_.window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
     if (at != position_) {
+        const bool first = position_ == QPoint(-1, -1);
         position_ = at;
         wl_subsurface_set_position(own_.subsurface, at.x(), at.y());
+        // The window is not repainted for the game: a new place needs a picture of its own.
+        if (!first)
+            view_.window()->update(QRect(0, 0, 1, 1));
     }
 }
 
@@ -180,7 +185,15 @@ WaylandPresenter::Buffer* WaylandPresenter::freeBuffer() {
     // both: the caller then tries again at the next picture.
     if (!wayland_->roundtrip())
         return nullptr;
-    return free();
+    if (Buffer* b = free())
+        return b;
+    if (buffers_.size() >= kBuffers)
+        return nullptr;
+    auto second = newBuffer(device_);
+    if (!second)
+        return nullptr;
+    buffers_.push_back(std::move(second));
+    return buffers_.back().get();
 }
 
 void WaylandPresenter::bringUpToDate(Buffer& buffer) {
