@@ -157,14 +157,17 @@ class FocusOnExit(unittest.TestCase):
             # The panel has the focus at start; one Tab puts it on EXIT.
             session.server.key("Tab")
             time.sleep(0.2)
-            info = session.server.window_info(session.demo.window)
-            top, bottom = info["y"] + pixel_of(PANEL_H) + 4, info["y"] + info["height"] - pixel_of(SHIP_H) - 4
+            # Held down, space fires again and again, and what it hits stays gone: a beam is
+            # on the screen only for a moment, too short for a slow screenshot to be sure of it.
+            invader = sprite("INVADER")
+            before = len(session.server.screenshot().find(invader))
             session.server.key_down("space")
             try:
-                fired = wait_for(lambda: trail_pixels(session.server.screenshot(), top, bottom) > 0, 3)
+                time.sleep(3)
             finally:
                 session.server.key_up("space")
-            self.assertTrue(fired, "space did not fire")
+            after = len(session.server.screenshot().find(invader))
+            self.assertLess(after, before, "space did not fire")
             time.sleep(0.5)
             self.assertTrue(session.demo.running())
             # Enter still presses EXIT.
