@@ -111,8 +111,9 @@ void PlayfieldView::flush(bool now) {
     if (drawn.empty() || (onX11_ && !surface_.drawnInto()))
         return;
     if (Presenter* direct = presenter()) {
-        // Under the window, the widgets above hide their part themselves; and a buffer that
-        // takes its turn later needs everything drawn since it was last shown.
+        // Where the presenter shows the children over the picture, they hide their part
+        // themselves; and a buffer that takes its turn later needs everything drawn since it
+        // was last shown.
         direct->present(direct->showsChildren() ? drawn : uncovered(drawn));
         if (now)
             direct->finish();

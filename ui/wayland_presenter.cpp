@@ -14,8 +14,8 @@ namespace {
 
 // Two buffers take turns where the compositor reads the one last shown until it has the
 // next; the second is made the first time the compositor still holds the first when the
-// next picture is due. A compositor that copies a picture at once and gives the buffer back
-// (as those drawing with OpenGL do) never needs it.
+// next picture is due. A compositor that copies each picture as it comes and gives the
+// buffer back at once never needs it.
 constexpr std::size_t kBuffers = 2;
 // A frame changes a few dozen rectangles; a buffer waits for at most a frame or two.
 constexpr std::size_t kMaxChanges = 512;
