@@ -79,6 +79,19 @@ def least_lit(shots, top):
         width * (height - top))
 
 
+def echo_box_corner(shot):
+    """The top-left corner of the echo box's yellow text area on a screenshot: the first row
+    with a run of yellow as wide as the box."""
+    want = b"\xff\xff\x00" * (ECHO_BOX[2] - 4)
+    for y in range(shot.height):
+        at = shot.row(y).find(want)
+        while at >= 0 and at % 3:
+            at = shot.row(y).find(want, at + 1)
+        if at >= 0:
+            return (at // 3, y)
+    return None
+
+
 def clean_env():
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"):
@@ -270,17 +283,20 @@ class NestedWeston(unittest.TestCase):
         after = len(self.x.screenshot().find(invader))
         self.assertLessEqual(after, before - 2, (before, after))
 
-    def click_until_it_ends(self, program, x, y):
-        """Clicks at (x, y) until the program ends (three tries); its exit status. Weston
-        follows the X pointer only after seeing it enter its window, so the pointer comes in
-        from the X screen's spare edge each time."""
+    def click(self, x, y):
+        """Clicks at (x, y). Weston follows the X pointer only after seeing it enter its
+        window, so the pointer comes in from the X screen's spare edge each time."""
         outside = (str(self.SIZE[0] + 60), str(self.SIZE[1] + 50))
+        self.x.run(["xdotool", "mousemove", *outside])
+        time.sleep(0.3)
+        self.x.run(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.5)
+        self.x.run(["xdotool", "click", "1"])
+
+    def click_until_it_ends(self, program, x, y):
+        """Clicks at (x, y) until the program ends (three tries); its exit status."""
         for _ in range(3):
-            self.x.run(["xdotool", "mousemove", *outside])
-            time.sleep(0.3)
-            self.x.run(["xdotool", "mousemove", str(x), str(y)])
-            time.sleep(0.5)
-            self.x.run(["xdotool", "click", "1"])
+            self.click(x, y)
             if wait_for(lambda: program.proc.poll() is not None, 3):
                 break
         return program.proc.wait(timeout=10)
@@ -317,6 +333,27 @@ class NestedWeston(unittest.TestCase):
         self.x.key("Return")
         self.assertTrue(wait_for(lambda: program.proc.poll() is not None, 5))
         self.assertEqual(program.proc.wait(timeout=10), 0, program.stderr())
+
+    def test_the_panel_follows_the_window_to_its_normal_size(self):
+        # Qt's own frame has a button to give the window its normal size back: the panel is
+        # centred again, and its picture, on a surface of its own, must go with the real
+        # widgets, which take the clicks.
+        program = self.launch(QT_WAYLAND_DISABLE_WINDOWDECORATION="0")
+        self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
+        time.sleep(0.5)
+        maximised = echo_box_corner(self.x.screenshot())
+        self.assertTrue(maximised)
+        # The frame's middle button, left of the close button, just under weston's panel.
+        for _ in range(3):
+            self.click(self.SIZE[0] - 40, PANEL + 14)
+            if wait_for(lambda: echo_box_corner(self.x.screenshot()) not in (None, maximised), 3):
+                break
+        corner = echo_box_corner(self.x.screenshot())
+        self.assertNotIn(corner, (None, maximised))
+        # EXIT where the panel's picture shows it.
+        bx, by, bw, bh = EXIT_BUTTON
+        x, y = corner[0] - ECHO_BOX[0] + bx + bw // 2, corner[1] - ECHO_BOX[1] + by + bh // 2
+        self.assertEqual(self.click_until_it_ends(program, x, y), 0, program.stderr())
 
     def test_exit_button_ends_the_program(self):
         program = self.launch()
