@@ -4,13 +4,14 @@
 // to the window from shared memory, on Wayland to a surface of the playfield's own over the
 // window, with its children on small surfaces over that; elsewhere through Qt's repaint.
 
-#include <QPlainTextEdit>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "canvas_surface.h"
+
+class QPlainTextEdit;
 
 namespace shmup {
 

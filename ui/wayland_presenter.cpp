@@ -226,7 +226,10 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
         changed = true;
         const QRect whole(QPoint(0, 0), device_);
         damage_.add(d, whole);
-        for (const auto& b : buffers_) b->stale.add(d, whole);
+        // The buffer holding the canvas has it already.
+        for (const auto& b : buffers_)
+            if (b.get() != canvasBuffer_)
+                b->stale.add(d, whole);
     }
     if (!changed)
         return;

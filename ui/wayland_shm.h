@@ -33,8 +33,6 @@ public:
 
     // The surface of Qt's window, which ours lie over.
     wl_surface* windowSurface() const { return window_; }
-    // Version 3 has the buffer scale, 4 the damage in the buffer's own pixels.
-    std::uint32_t compositorVersion() const { return compositorVersion_; }
     wl_shm* shm() const { return shm_; }
 
     // A surface of our own over the given one (the window's, or another of ours), on top of
@@ -66,6 +64,7 @@ private:
     wl_surface* window_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
+    // Version 3 has the buffer scale, 4 the damage in the buffer's own pixels.
     std::uint32_t compositorVersion_ = 0;
     wl_subcompositor* subcompositor_ = nullptr;
     wl_shm* shm_ = nullptr;

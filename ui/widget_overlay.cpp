@@ -21,7 +21,8 @@ constexpr int kRetryMs = 16;
 
 // What can change a widget's look, short of its own repaint requests, which it no longer
 // makes: the pointer over or pressing a button, the focus and its frame, the window's
-// activation (its palette), a change of size or visibility.
+// activation (its palette), a change of size, place (the part the panel cuts off may be
+// another) or visibility.
 bool changesLook(QEvent::Type type) {
     switch (type) {
         case QEvent::Enter:
@@ -42,6 +43,7 @@ bool changesLook(QEvent::Type type) {
         case QEvent::StyleChange:
         case QEvent::ActivationChange:
         case QEvent::Resize:
+        case QEvent::Move:
         case QEvent::Show:
         case QEvent::Hide:
             return true;
@@ -96,8 +98,6 @@ bool WidgetOverlay::eventFilter(QObject* watched, QEvent* event) {
         wl_surface_attach(own_.surface, nullptr, 0, 0);
         wl_surface_commit(own_.surface);
         wayland_.flush();
-    } else if (type == QEvent::Move) {
-        redrawSoon();  // the part the panel cuts off may be another
     } else if (changesLook(type) && (type != QEvent::MouseMove ||
                                      static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)) {
         redrawSoon();
