@@ -44,19 +44,63 @@ QSize PlayfieldView::maxCanvasSize() {
 
 Presenter* PlayfieldView::presenter() {
     // The window must exist on the server before anything is put on it.
-    if (!presenterTried_ && testAttribute(Qt::WA_WState_Created) && window()->windowHandle() &&
-        window()->windowHandle()->handle()) {
+    if (!presenterTried_ && !awaitingExpose_ && testAttribute(Qt::WA_WState_Created) &&
+        window()->windowHandle() && window()->windowHandle()->handle()) {
         presenterTried_ = true;
         // At the latest in the first paint: on Wayland, the window then never paints the
         // panel or the area under the playfield's surface again.
         if (onX11_) {
             presenter_ = X11Presenter::create(*this, surface_);
-        } else if (auto wayland = WaylandPresenter::create(*this, surface_)) {
+        } else if (auto wayland = WaylandPresenter::create(*this, surface_, holdsWindow_)) {
             showChildrenOn(*wayland);
             presenter_ = std::move(wayland);
         }
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
+}
+
+void PlayfieldView::showEvent(QShowEvent*) {
+    if (presenterTried_ || holdsWindow_ || !WaylandPresenter::mayTakeWindow() ||
+        window()->windowHandle() == nullptr)
+        return;
+    // Before the window is first exposed, so that Qt never paints it.
+    holdsWindow_ = true;
+    awaitingExpose_ = true;
+    window()->setUpdatesEnabled(false);
+    window()->windowHandle()->installEventFilter(this);
+}
+
+bool PlayfieldView::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = this->window()->windowHandle();
+    if (awaitingExpose_ && watched == window && event->type() == QEvent::Expose &&
+        window->isExposed()) {
+        // The compositor has configured the window: it may have a picture now.
+        awaitingExpose_ = false;
+        window->removeEventFilter(this);
+        auto* wayland = dynamic_cast<WaylandPresenter*>(presenter());
+        if (wayland != nullptr && wayland->isWindowPicture())
+            firstPictureShown();
+        else
+            letWindowPaint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Qt shows the window after all, in the usual way.
+void PlayfieldView::letWindowPaint() {
+    if (!holdsWindow_)
+        return;
+    holdsWindow_ = false;
+    window()->setUpdatesEnabled(true);
+    window()->update();
+}
+
+void PlayfieldView::firstPictureShown() {
+    if (painted_)
+        return;
+    painted_ = true;
+    if (onFirstPaint)
+        onFirstPaint();
 }
 
 void PlayfieldView::showChildrenOn(WaylandPresenter& wayland) {
@@ -149,9 +193,12 @@ void PlayfieldView::refitPresenter() {
         return;
     presenter_->refit();
     // Where the playfield's own surface cannot show the canvas, the window paints it again.
-    if (presenter_->showsChildren() && !presenter_->ready() && !updatesEnabled()) {
-        setUpdatesEnabled(true);
-        update();
+    if (presenter_->showsChildren() && !presenter_->ready()) {
+        letWindowPaint();
+        if (!updatesEnabled()) {
+            setUpdatesEnabled(true);
+            update();
+        }
     }
 }
 
@@ -197,11 +244,7 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
                 p.drawImage(inside, canvas, inside);
         }
     }
-    if (!painted_) {
-        painted_ = true;
-        if (onFirstPaint)
-            onFirstPaint();
-    }
+    firstPictureShown();
     // What the window shows of the view lies under the playfield's own surface: once it has
     // shown at all, nothing in it needs repainting.
     if (direct != nullptr && direct->showsChildren())

@@ -1,8 +1,9 @@
 #pragma once
 // The drawing area of the main window: shows the canvas enlarged to the screen's pixels,
 // copying only what the game drew into since the last time. On X11 the copies go straight
-// to the window from shared memory, on Wayland to a surface of the playfield's own over the
-// window, with its children on small surfaces over that; elsewhere through Qt's repaint.
+// to the window from shared memory, on Wayland into buffers of the playfield's own that the
+// window shows, with its children on small surfaces over them; elsewhere through Qt's
+// repaint.
 
 #include <QWidget>
 #include <functional>
@@ -50,7 +51,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleFlush();
@@ -60,12 +63,19 @@ private:
     void refitPresenter();
     Presenter* presenter();
     void showChildrenOn(WaylandPresenter& wayland);
+    void letWindowPaint();
+    void firstPictureShown();
 
     CanvasSurface& surface_;
     std::vector<QWidget*> covers_;
     QPlainTextEdit* busyBox_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool presenterTried_ = false;
+    // On Wayland the playfield may be the window's own picture: the window is then never
+    // painted by Qt, which would keep a buffer the size of the window for nothing. Until it
+    // is first exposed, the playfield has nowhere to go.
+    bool holdsWindow_ = false;
+    bool awaitingExpose_ = false;
     const bool onX11_;
     bool flushPending_ = false;
     bool painted_ = false;

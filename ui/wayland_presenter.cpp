@@ -4,6 +4,7 @@
 
 #include <wayland-client.h>
 
+#include <qpa/qplatformwindow.h>
 #include <QGuiApplication>
 #include <QWindow>
 #include <cmath>
@@ -41,14 +42,27 @@ bool WaylandPresenter::wanted() {
            qEnvironmentVariable("SHMUP_PRESENTER") != QLatin1String("qt");
 }
 
-std::unique_ptr<WaylandPresenter> WaylandPresenter::create(QWidget& view, CanvasSurface& surface) {
+bool WaylandPresenter::mayTakeWindow() {
+    // As Qt reads it. A frame of Qt's own lies on the window's surface, in Qt's buffer.
+    return wanted() && qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") != 0;
+}
+
+std::unique_ptr<WaylandPresenter> WaylandPresenter::create(QWidget& view, CanvasSurface& surface,
+                                                           bool wholeWindow) {
     if (!wanted())
+        return nullptr;
+    // Qt's own scaling (QT_SCALE_FACTOR) on top of the compositor's: the view's pixels are
+    // then not the surface's, and only Qt's repaint knows how the one maps onto the other.
+    const QWindow* window = view.window()->windowHandle();
+    if (window == nullptr || window->handle() == nullptr ||
+        window->devicePixelRatio() != window->handle()->devicePixelRatio())
         return nullptr;
     std::unique_ptr<WaylandConnection> wayland = WaylandConnection::open(view);
     if (!wayland)
         return nullptr;
+    wholeWindow = wholeWindow && view.geometry() == view.window()->rect();
     std::unique_ptr<WaylandPresenter> presenter(
-        new WaylandPresenter(view, surface, std::move(wayland)));
+        new WaylandPresenter(view, surface, std::move(wayland), wholeWindow));
     presenter->refit();
     if (!presenter->ready())
         return nullptr;
@@ -56,11 +70,12 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::create(QWidget& view, Canvas
 }
 
 WaylandPresenter::WaylandPresenter(QWidget& view, CanvasSurface& surface,
-                                   std::unique_ptr<WaylandConnection> wayland)
+                                   std::unique_ptr<WaylandConnection> wayland, bool wholeWindow)
     : view_(view),
       surface_(surface),
       wayland_(std::move(wayland)),
-      own_(wayland_->newChild(wayland_->windowSurface())) {
+      own_(wholeWindow ? WaylandConnection::Child{wayland_->windowSurface(), nullptr}
+                       : wayland_->newChild(wayland_->windowSurface())) {
     surface_.beforeWrite = [this] { beforeCanvasWrite(); };
 }
 
@@ -71,7 +86,9 @@ WaylandPresenter::~WaylandPresenter() {
     if (canvasInBuffers_)
         surface_.setAllocator(nullptr);
     buffers_.clear();
-    WaylandConnection::destroy(own_);
+    // The window's surface is Qt's, and keeps the last picture until the window goes.
+    if (!isWindowPicture())
+        WaylandConnection::destroy(own_);
 }
 
 std::unique_ptr<WaylandPresenter::Buffer> WaylandPresenter::newBuffer(QSize size) const {
@@ -96,9 +113,13 @@ void WaylandPresenter::refit() {
     if (!whole || surface_.image().isNull()) {
         canvasBuffer_ = nullptr;
         buffers_.clear();
-        wl_surface_attach(own_.surface, nullptr, 0, 0);
-        wl_surface_commit(own_.surface);
-        wayland_->flush();
+        // The window's own surface keeps its picture until Qt's repaint replaces it: with
+        // none, the window would be gone from the screen.
+        if (!isWindowPicture()) {
+            wl_surface_attach(own_.surface, nullptr, 0, 0);
+            wl_surface_commit(own_.surface);
+            wayland_->flush();
+        }
         return;
     }
     wl_surface_set_buffer_scale(own_.surface, static_cast<std::int32_t>(scale));
@@ -158,6 +179,8 @@ void WaylandPresenter::beforeCanvasWrite() {
 // Qt draws itself where the compositor draws none. Taken up at the window's next picture:
 // the first one comes after this, at the view's first paint.
 void WaylandPresenter::place() {
+    if (isWindowPicture())
+        return;
     const QMargins frame = view_.window()->windowHandle()->frameMargins();
     const QPoint at = view_.mapTo(view_.window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
     if (at != position_) {

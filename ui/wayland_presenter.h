@@ -1,10 +1,12 @@
 #pragma once
 // The playfield shown on Wayland without Qt's repaint. Qt's backing store would copy the
 // whole window into a fresh buffer at every frame, because the compositor keeps reading the
-// one it was last given; here the playfield has a surface of its own over the window (a
-// subsurface), and its buffers take only the rectangles that changed since each was last
-// shown. The widgets over the playfield (the status panel, the erase patch's label) have
-// small surfaces of their own over it, so that the window is not repainted for them either.
+// one it was last given, and it keeps a buffer the size of the window besides. Here the
+// playfield's buffers are the window's own picture, where Qt draws no frame on the window
+// (otherwise they go to a surface of their own over the window, a subsurface), and they
+// take only the rectangles that changed since each was last shown. The widgets over the
+// playfield (the status panel, the erase patch's label) have small surfaces of their own
+// over it, so that Qt never paints the window for them either.
 
 #include <QImage>
 #include <QRect>
@@ -26,10 +28,16 @@ class WaylandPresenter : public Presenter {
 public:
     // Whether the program runs on Wayland and the playfield is to have a surface of its own.
     static bool wanted();
+    // Whether the playfield may be the window's own picture, with no buffer of Qt's at all:
+    // Qt then draws no frame of its own. The window is to stay unpainted until it is first
+    // exposed, when `create` is asked for it (`wholeWindow`).
+    static bool mayTakeWindow();
     // A presenter for the view over its top-level window, or nullptr where it cannot work
     // (not Wayland, a compositor without subsurfaces or shared memory): the view then paints
-    // through Qt.
-    static std::unique_ptr<WaylandPresenter> create(QWidget& view, CanvasSurface& surface);
+    // through Qt. With `wholeWindow`, the playfield goes onto the window's surface itself
+    // where the view fills the window and Qt scales nothing of its own.
+    static std::unique_ptr<WaylandPresenter> create(QWidget& view, CanvasSurface& surface,
+                                                    bool wholeWindow);
     ~WaylandPresenter() override;
 
     void present(const std::vector<QRect>& rects) override;
@@ -37,6 +45,8 @@ public:
     void refit() override;
     bool ready() const override { return !buffers_.empty(); }
     bool showsChildren() const override { return true; }
+    // Whether the window's surface shows the playfield, rather than a surface over it.
+    bool isWindowPicture() const { return own_.subsurface == nullptr; }
 
     // Shows a child of the view from a surface of its own over the playfield from now on, on
     // top of those shown so far.
@@ -47,7 +57,7 @@ private:
     struct Buffer;
 
     WaylandPresenter(QWidget& view, CanvasSurface& surface,
-                     std::unique_ptr<WaylandConnection> wayland);
+                     std::unique_ptr<WaylandConnection> wayland, bool wholeWindow);
     std::unique_ptr<Buffer> newBuffer(QSize size) const;
     bool makeBuffers(QSize size);
     QImage canvasIn(QSize size);

@@ -2,9 +2,9 @@
 // A widget over the playfield, shown on Wayland from a small surface of its own above the
 // playfield's. Qt 6.4 copies the whole window into a fresh buffer at each repaint while the
 // compositor still reads the last one, and keeps a buffer the size of the window for what
-// it paints. So on Wayland the playfield's surface lies over the whole window, the widgets
-// over it (the status panel, the erase patch's label) are drawn here, and the window itself
-// is never repainted for them: its picture stays hidden, and mostly unwritten.
+// it paints. So on Wayland the playfield's buffers make the window's picture (or lie over
+// it), the widgets over the playfield (the status panel, the erase patch's label) are drawn
+// here, and Qt never paints the window for them.
 
 #include <QObject>
 #include <QPoint>
