@@ -55,6 +55,17 @@ class Program:
         with open(f"/proc/{self.proc.pid}/maps") as f:
             return {line.split()[-1] for line in f if ".so" in line}
 
+    def shared_memory(self):
+        """The bytes mapped from each shared-memory file (memfd) of the program, by name."""
+        sizes = {}
+        with open(f"/proc/{self.proc.pid}/maps") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) > 5 and fields[5].startswith("/memfd:"):
+                    start, end = (int(v, 16) for v in fields[0].split("-"))
+                    sizes[fields[5]] = sizes.get(fields[5], 0) + end - start
+        return sizes
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -130,12 +141,18 @@ class HeadlessWeston(unittest.TestCase):
         self.addCleanup(self.program.close)
 
     def test_window_shows_the_game_moving_without_an_opengl_stack(self):
-        # The playfield on a surface of its own over the window, and through Qt's repaint.
+        # The playfield as the window's own picture, and through Qt's repaint.
         lit = {}
         for name, env in (("own surface", {}), ("Qt's repaint", {"SHMUP_PRESENTER": "qt"})):
             with self.subTest(name):
                 self.start(**env)
                 lit[name] = self.check_game_shows()
+                if name == "own surface":
+                    # The playfield's buffers are the window's picture: Qt never paints the
+                    # window, and keeps no buffer of its size (a quarter of it at least).
+                    window = 1024 * 768 * 4
+                    qt = self.program.shared_memory().get("/memfd:wayland-shm", 0)
+                    self.assertLess(qt, window // 4, self.program.shared_memory())
                 self.doCleanups()
         # The playfield is mostly black sky. An explosion or a laser lights it up for a
         # moment; trails of stars and sprites behind what moves would stay and grow. The
