@@ -28,8 +28,8 @@ public:
     // the canvas is never copied over them.
     void setCoveredBy(std::vector<QWidget*> children) { covers_ = std::move(children); }
     // A box in one of them whose text changes while the game plays (the script's echo). Where
-    // the playfield has a surface of its own on Wayland, the children get surfaces too, and the
-    // box's text area one of its own, so that a change of its text redraws only that.
+    // the playfield has buffers of its own on Wayland, the children get surfaces of their own,
+    // and the box's text area one too, so that a change of its text redraws only that.
     void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
 
     // Puts everything drawn so far on the screen before returning, for a pause during

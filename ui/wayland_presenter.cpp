@@ -1,4 +1,5 @@
-// The playfield on a Wayland subsurface of its own, from buffers in shared memory.
+// The playfield on Wayland from buffers in shared memory: the window's own picture, or a
+// subsurface over the window where Qt draws a frame on it.
 
 #include "wayland_presenter.h"
 

@@ -26,7 +26,7 @@ namespace shmup {
 
 class WaylandPresenter : public Presenter {
 public:
-    // Whether the program runs on Wayland and the playfield is to have a surface of its own.
+    // Whether the program runs on Wayland and the playfield is to have buffers of its own.
     static bool wanted();
     // Whether the playfield may be the window's own picture, with no buffer of Qt's at all:
     // Qt then draws no frame of its own. The window is to stay unpainted until it is first
