@@ -138,10 +138,26 @@ void WaylandPresenter::refit() {
         return;
     place();
     for (const auto& overlay : overlays_) overlay->refit();
+    const QRect all(QPoint(0, 0), device_);
+    if (!fitsWindow()) {
+        damage_.add(all, all);
+        return;
+    }
     Buffer& shown = canvasInBuffers_ ? *canvasBuffer_ : *buffers_.front();
     bringUpToDate(shown);
     damage_.take();
-    show(shown, {QRect(QPoint(0, 0), device_)});
+    show(shown, {all});
+}
+
+// The window's own surface takes its size from the picture committed. Once the window has
+// taken another size, a picture of the old one waits for the canvas to follow (at the view's
+// next resize): a compositor may refuse a maximised window of another size than it asked for.
+bool WaylandPresenter::fitsWindow() const {
+    if (!isWindowPicture())
+        return true;
+    const QPlatformWindow* window = view_.window()->windowHandle()->handle();
+    return window != nullptr &&
+           window->geometry().size() * static_cast<int>(enlargement_.scale()) == device_;
 }
 
 bool WaylandPresenter::makeBuffers(QSize size) {
@@ -255,7 +271,7 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
             if (b.get() != canvasBuffer_)
                 b->stale.add(d, whole);
     }
-    if (!changed)
+    if (!changed || !fitsWindow())
         return;
     Buffer* buffer = canvasInBuffers_ ? canvasBuffer_ : freeBuffer();
     if (buffer == nullptr)
@@ -267,6 +283,8 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
 WidgetOverlay& WaylandPresenter::showOnTop(QWidget& widget) {
     overlays_.push_back(
         std::make_unique<WidgetOverlay>(*wayland_, own_.surface, view_, widget, [this] {
+            if (!fitsWindow())
+                return;
             wl_surface_commit(own_.surface);
             wayland_->flush();
         }));

@@ -62,6 +62,7 @@ private:
     bool makeBuffers(QSize size);
     QImage canvasIn(QSize size);
     void beforeCanvasWrite();
+    bool fitsWindow() const;
     Buffer* freeBuffer();
     void bringUpToDate(Buffer& buffer);
     void show(Buffer& buffer, const std::vector<QRect>& damage);
