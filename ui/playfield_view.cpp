@@ -3,6 +3,7 @@
 #include "playfield_view.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -68,6 +69,18 @@ void PlayfieldView::showEvent(QShowEvent*) {
     awaitingExpose_ = true;
     window()->setUpdatesEnabled(false);
     window()->windowHandle()->installEventFilter(this);
+}
+
+void PlayfieldView::hideEvent(QHideEvent* event) {
+    // Qt on Wayland destroys the window's surface as it hides the window, before its widgets
+    // hear of it: the playfield's buffers may lie on that very surface, and its children's
+    // surfaces over it. Whatever still shows from now on is Qt's to paint.
+    if (event->spontaneous() || !presenter_ || !presenter_->showsChildren())
+        return;
+    presenter_.reset();
+    letWindowPaint();
+    if (!updatesEnabled())
+        setUpdatesEnabled(true);
 }
 
 bool PlayfieldView::eventFilter(QObject* watched, QEvent* event) {
