@@ -48,8 +48,9 @@ Presenter* PlayfieldView::presenter() {
     if (!presenterTried_ && !awaitingExpose_ && testAttribute(Qt::WA_WState_Created) &&
         window()->windowHandle() && window()->windowHandle()->handle()) {
         presenterTried_ = true;
-        // At the latest in the first paint: on Wayland, the window then never paints the
-        // panel or the area under the playfield's surface again.
+        // At the latest in the first paint, or on Wayland at the window's first expose where
+        // the playfield is the window's picture: the window then never paints the panel or
+        // the playfield again.
         if (onX11_) {
             presenter_ = X11Presenter::create(*this, surface_);
         } else if (auto wayland = WaylandPresenter::create(*this, surface_, holdsWindow_)) {
