@@ -79,9 +79,7 @@ void PlayfieldView::hideEvent(QHideEvent* event) {
     if (event->spontaneous() || !presenter_ || !presenter_->showsChildren())
         return;
     presenter_.reset();
-    letWindowPaint();
-    if (!updatesEnabled())
-        setUpdatesEnabled(true);
+    paintThroughQt();
 }
 
 bool PlayfieldView::eventFilter(QObject* watched, QEvent* event) {
@@ -95,18 +93,22 @@ bool PlayfieldView::eventFilter(QObject* watched, QEvent* event) {
         if (wayland != nullptr && wayland->isWindowPicture())
             firstPictureShown();
         else
-            letWindowPaint();
+            paintThroughQt();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-// Qt shows the window after all, in the usual way.
-void PlayfieldView::letWindowPaint() {
-    if (!holdsWindow_)
-        return;
-    holdsWindow_ = false;
-    window()->setUpdatesEnabled(true);
-    window()->update();
+// Qt paints the window and the view again, in the usual way.
+void PlayfieldView::paintThroughQt() {
+    if (holdsWindow_) {
+        holdsWindow_ = false;
+        window()->setUpdatesEnabled(true);
+        window()->update();
+    }
+    if (!updatesEnabled()) {
+        setUpdatesEnabled(true);
+        update();
+    }
 }
 
 void PlayfieldView::firstPictureShown() {
@@ -206,14 +208,9 @@ void PlayfieldView::refitPresenter() {
     if (!presenter_)
         return;
     presenter_->refit();
-    // Where the playfield's own surface cannot show the canvas, the window paints it again.
-    if (presenter_->showsChildren() && !presenter_->ready()) {
-        letWindowPaint();
-        if (!updatesEnabled()) {
-            setUpdatesEnabled(true);
-            update();
-        }
-    }
+    // Where the playfield's own buffers cannot show the canvas, the window paints it again.
+    if (presenter_->showsChildren() && !presenter_->ready())
+        paintThroughQt();
 }
 
 void PlayfieldView::resizeEvent(QResizeEvent*) {

@@ -64,7 +64,7 @@ private:
     void refitPresenter();
     Presenter* presenter();
     void showChildrenOn(WaylandPresenter& wayland);
-    void letWindowPaint();
+    void paintThroughQt();
     void firstPictureShown();
 
     CanvasSurface& surface_;

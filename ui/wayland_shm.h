@@ -31,7 +31,7 @@ public:
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;
 
-    // The surface of Qt's window, which ours lie over.
+    // The surface of Qt's window: the playfield's picture, or what ours lie over.
     wl_surface* windowSurface() const { return window_; }
     wl_shm* shm() const { return shm_; }
 
