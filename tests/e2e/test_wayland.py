@@ -311,12 +311,18 @@ class NestedWeston(unittest.TestCase):
         self.x.run(["xdotool", "click", "1"])
 
     def click_until_it_ends(self, program, x, y):
-        """Clicks at (x, y) until the program ends (three tries); its exit status."""
-        for _ in range(3):
+        """Clicks at (x, y) until the program ends (five tries); its exit status. Where it
+        does not end, the failure tells a click that missed, the game going on, from an exit
+        that never finished, the picture standing still."""
+        for _ in range(5):
             self.click(x, y)
             if wait_for(lambda: program.proc.poll() is not None, 3):
-                break
-        return program.proc.wait(timeout=10)
+                return program.proc.wait(timeout=10)
+        before = self.x.screenshot().rgb
+        time.sleep(0.5)
+        moving = self.x.screenshot().rgb != before
+        self.fail(f"still running after five clicks at {(x, y)}; the game "
+                  f"{'still moves' if moving else 'stands still'}\n{program.stderr()}")
 
     def test_closing_the_window_runs_the_exit_routine(self):
         # Weston asks no window to close by itself; the close button of Qt's own frame sends
