@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The program on Wayland beside the same program on X11, at the same size, in one run.
 
-  wayland_vs_x11.py [--program PATH] [--seconds 30] [--size 1920x1080] [--renderer pixman|gl]
+  wayland_vs_x11.py [--program PATH] [--seconds 30] [--size 1920x1080]
+                    [--compositor weston|mutter] [--renderer pixman|gl]
 
 On X11: a private Xvfb with openbox, the window maximised. On Wayland: a private weston
 nested in another Xvfb (its x11 backend: a seat, so the window is activated as on a desktop),
-with the drawing area as large as on X11. Both programs start together, have no sound server,
-and are measured over the same seconds after the same warm-up: CPU (utime + stime of all
-threads) and peak memory (VmHWM). The ratios are printed beside the goal; a missed goal is
-reported, never a failure. Everything it starts it ends by process id.
+or GNOME's mutter, headless on a virtual monitor; either way with the drawing area as large
+as on X11. Both programs start together, have no sound server, and are measured over the
+same seconds after the same warm-up: CPU (utime + stime of all threads) and peak memory
+(VmHWM). The ratios are printed beside the goal; a missed goal is reported, never a failure.
+Everything it starts it ends by process id.
 """
 
 import argparse
@@ -26,7 +28,8 @@ from program_run import TITLE_BAR  # noqa: E402
 from proc_stats import cpu_seconds, memory_kb  # noqa: E402
 from support import pulse  # noqa: E402
 from support.processes import end  # noqa: E402
-from weston import PANEL, Weston, missing  # noqa: E402
+import mutter  # noqa: E402
+import weston  # noqa: E402
 
 GOAL = 1.2
 WARM_UP = 5.0
@@ -42,33 +45,42 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", help="the shmup-demo to measure (default: build/bin)")
     parser.add_argument("--seconds", type=float, default=30.0)
-    parser.add_argument("--size", default="1920x1080", help="the X screen; weston matches it")
+    parser.add_argument("--size", default="1920x1080", help="the X screen; the compositor matches it")
+    parser.add_argument("--compositor", choices=("weston", "mutter"), default="weston",
+                        help="weston, or GNOME's mutter (which gives buffers back at once)")
     parser.add_argument("--renderer", choices=("pixman", "gl"), default="pixman",
                         help="weston's renderer (gl: Mesa's, in software here)")
     args = parser.parse_args()
-    if missing():
-        print(f"skipped: {missing()}")
+    why = (weston if args.compositor == "weston" else mutter).missing()
+    if why:
+        print(f"skipped: {why}")
         return 0
     if args.program:
         os.environ["SHMUP_DEMO"] = args.program
     width, height = (int(v) for v in args.size.split("x"))
-    # The same drawing area: openbox's title bar on X11, weston's panel on Wayland.
-    wl_height = height - TITLE_BAR + PANEL
+    # The same drawing area: openbox's title bar on X11; on Wayland weston's panel, or
+    # nothing at all on mutter's bare monitor.
+    area = height - TITLE_BAR
     started = []
     folders, procs = {}, {}
     try:
         x11 = XServer(width, height)
         started.append(x11)
         x11.start()
-        # As in the end-to-end tests: weston's window with a spare edge of X screen around it.
-        nest = XServer(width + 120, wl_height + 100, window_manager=False)
-        started.append(nest)
-        nest.start()
-        weston = Weston(width, wl_height, x_server=nest, renderer=args.renderer)
-        started.append(weston)
-        weston.start()
+        if args.compositor == "weston":
+            # As in the end-to-end tests: weston's window with a spare edge of X screen
+            # around it.
+            nest = XServer(width + 120, area + weston.PANEL + 100, window_manager=False)
+            started.append(nest)
+            nest.start()
+            compositor = weston.Weston(width, area + weston.PANEL, x_server=nest,
+                                       renderer=args.renderer)
+        else:
+            compositor = mutter.Mutter(width, area)
+        started.append(compositor)
+        compositor.start()
         folders.update(x11=ProgramFolder(), wayland=ProgramFolder())
-        envs = {"x11": dict(x11.env(), QT_QPA_PLATFORM="xcb"), "wayland": weston.env()}
+        envs = {"x11": dict(x11.env(), QT_QPA_PLATFORM="xcb"), "wayland": compositor.env()}
         procs.update((name, start(folders[name], envs[name])) for name in folders)
         time.sleep(WARM_UP)
         before = {name: cpu_seconds(p.pid) for name, p in procs.items()}
@@ -86,8 +98,8 @@ def main():
             thing.stop()
         for folder in folders.values():
             folder.cleanup()
-    print(f"{args.seconds:.0f} s after {WARM_UP:.0f} s, drawing area {width}x{height - TITLE_BAR}, "
-          f"weston's {args.renderer} renderer")
+    on = f"weston's {args.renderer} renderer" if args.compositor == "weston" else "mutter"
+    print(f"{args.seconds:.0f} s after {WARM_UP:.0f} s, drawing area {width}x{area}, {on}")
     for name, (cpu, peak) in figures.items():
         print(f"  {name:8} CPU {100 * cpu:5.1f} % of a core   peak memory {peak / 1024:6.1f} MB")
     cpu_ratio = figures["wayland"][0] / max(figures["x11"][0], 1e-9)

@@ -29,6 +29,16 @@ def missing():
     return None
 
 
+def client_env(runtime, socket, base=None):
+    """The environment of a client of one compositor alone (its runtime folder and socket):
+    no X display, and no platform named, so that the program chooses for itself."""
+    env = dict(base if base is not None else os.environ)
+    for name in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_SOCKET"):
+        env.pop(name, None)
+    env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket)
+    return env
+
+
 class Weston:
     def __init__(self, width=1024, height=768, scale=1, x_server=None, renderer="pixman"):
         self.size, self.scale, self.x_server = (width, height), scale, x_server
@@ -83,13 +93,7 @@ class Weston:
             return f.read()
 
     def env(self, base=None):
-        """The environment of a client of this compositor alone: no X display, and no
-        platform named, so that the program chooses for itself."""
-        env = dict(base if base is not None else os.environ)
-        for name in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_SOCKET"):
-            env.pop(name, None)
-        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
-        return env
+        return client_env(self.runtime, SOCKET, base)
 
     def screenshot(self):
         """The whole output, pixel for pixel, through weston's screenshooter."""
