@@ -1,4 +1,6 @@
-"""A private GNOME compositor (mutter) for the benchmarks: headless, on a virtual monitor.
+"""A private GNOME compositor (mutter): headless on a virtual monitor, or nested in an X server
+as a window of its own, which gives it a seat: xdotool's keys on that X server reach its
+clients, and its own key bindings (Alt+F4 asks the focused window to close) work.
 
 GNOME is the desktop a Debian 12 installation starts on Wayland by default, and its compositor
 treats shared-memory buffers otherwise than weston: it takes in each picture as it is
@@ -25,8 +27,8 @@ def missing():
 
 
 class Mutter(Service):
-    def __init__(self, width=1024, height=768):
-        self.size = (width, height)
+    def __init__(self, width=1024, height=768, x_server=None):
+        self.size, self.x_server = (width, height), x_server
         self.folder = tempfile.mkdtemp(prefix="shmup-mutter-")
         self.runtime = os.path.join(self.folder, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -46,9 +48,15 @@ class Mutter(Service):
             raise StartError(f"the session bus did not start:{last_lines(self._path())}")
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         width, height = self.size
-        self.proc = start(["mutter", "--wayland", "--headless", "--no-x11",
-                           f"--virtual-monitor={width}x{height}", f"--wayland-display={SOCKET}"],
-                          log=self._log, env=env)
+        if self.x_server:
+            # Nested, its window at the X screen's top-left corner, this size.
+            env.update(DISPLAY=self.x_server.display,
+                       MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}")
+            output = ["--nested"]
+        else:
+            output = ["--headless", f"--virtual-monitor={width}x{height}"]
+        self.proc = start(["mutter", "--wayland", "--no-x11", *output,
+                           f"--wayland-display={SOCKET}"], log=self._log, env=env)
         socket = os.path.join(self.runtime, SOCKET)
         if not wait_for(lambda: self.proc.poll() is not None or os.path.exists(socket), 15):
             raise StartError(f"mutter did not start:{last_lines(self._path())}")

@@ -1,0 +1,73 @@
+"""The program on GNOME's compositor (a private mutter nested in an X server), which gives
+each buffer back as soon as it has taken in the picture: the playfield then lives in one."""
+
+import time
+import unittest
+
+import mutter
+from harness import XServer, is_yellow, sprite, wait_for
+from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship
+
+
+@unittest.skipIf(mutter.missing(), mutter.missing())
+class NestedMutter(unittest.TestCase):
+    SIZE = (1280, 800)
+
+    def setUp(self):
+        self.x = XServer(self.SIZE[0] + 120, self.SIZE[1] + 100, window_manager=False)
+        self.x.start()
+        self.addCleanup(self.x.stop)
+        self.mutter = mutter.Mutter(*self.SIZE, x_server=self.x)
+        self.mutter.start()
+        self.addCleanup(self.mutter.stop)
+        # X gives the keyboard to the window under the pointer: mutter's.
+        self.x.run(["xdotool", "mousemove", str(self.SIZE[0] // 2), str(self.SIZE[1] // 2)])
+        self.program = Program(self.mutter.env(), script=QUIET_SCRIPT)
+        self.addCleanup(self.program.close)
+
+    def test_the_game_shows_moves_and_answers_keys(self):
+        ship, invader = sprite("SHIP"), sprite("INVADER")
+        where = wait_for(lambda: find_ship(self.x, ship), 20)
+        self.assertTrue(where, self.program.stderr())
+        # Maximised: the ship at the bottom of the screen, the status panel at its top.
+        self.assertGreater(where[1], self.SIZE[1] - 100)
+        first = self.x.screenshot()
+        self.assertGreater(first.count((0, 0, self.SIZE[0], 100), is_yellow), 1000)
+        time.sleep(1)
+        second = self.x.screenshot()
+        self.assertTrue(any(first.row(y) != second.row(y) for y in range(100, self.SIZE[1])))
+        # Nothing is left behind where a sprite was.
+        for shot in (first, second):
+            self.assertLessEqual(len(shot.find(ship)), 1)
+            self.assertLessEqual(len(shot.find(invader)), 15)
+        # No OpenGL stack for the window, and one buffer for the playfield: the program's
+        # shared memory (with the small ones of the panel's surfaces) is less than two.
+        libraries = self.program.libraries()
+        self.assertFalse([n for n in libraries if any(s in n for s in OPENGL_STACK)])
+        window = self.SIZE[0] * self.SIZE[1] * 4
+        ours = self.program.shared_memory().get("/memfd:shmup-demo", 0)
+        self.assertTrue(window <= ours < 1.5 * window, self.program.shared_memory())
+        self.x.key("Left")
+        self.assertTrue(wait_for(lambda: (find_ship(self.x, ship) or (1e9,))[0] < where[0] - 50, 5))
+        self.x.key("a")  # any other key stops it
+        # Held down, the space bar fires again and again: invaders fall as they sweep past.
+        before = len(self.x.screenshot().find(invader))
+        self.x.key_down("space")
+        try:
+            hit = wait_for(lambda: len(self.x.screenshot().find(invader)) <= before - 2, 10)
+        finally:
+            self.x.key_up("space")
+        self.assertTrue(hit, before)
+
+    def test_a_close_request_runs_the_exit_routine(self):
+        self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20),
+                        self.program.stderr())
+        # Mutter's own key binding: it asks the focused window to close.
+        self.x.key("alt+F4")
+        self.assertTrue(wait_for(lambda: self.program.proc.poll() is not None, 10),
+                        self.program.stderr())
+        self.assertEqual(self.program.proc.returncode, 0, self.program.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
