@@ -255,21 +255,29 @@ class HeadlessWeston(unittest.TestCase):
 
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
+def start_nested(test, size, compositor):
+    """An X server with a spare edge around a nested compositor's window, for the pointer to
+    enter it from; the compositor made by `compositor(x_server)` and started in it; and the
+    pointer over its window, as X gives the keyboard to the window under the pointer. Both
+    are stopped at the test's cleanup."""
+    x = XServer(size[0] + 120, size[1] + 100, window_manager=False)
+    x.start()
+    test.addCleanup(x.stop)
+    nested = compositor(x)
+    test.addCleanup(nested.stop)  # also for one that started half-way
+    nested.start()
+    x.run(["xdotool", "mousemove", str(size[0] // 2), str(size[1] // 2)])
+    return x, nested
+
+
 class NestedWeston(unittest.TestCase):
     """Weston in an X server: a seat, so real keys and clicks."""
 
     SIZE = (1280, 800)
 
     def setUp(self):
-        # A spare edge around weston's window, for the pointer to enter it from.
-        self.x = XServer(self.SIZE[0] + 120, self.SIZE[1] + 100, window_manager=False)
-        self.x.start()
-        self.addCleanup(self.x.stop)
-        self.weston = Weston(*self.SIZE, x_server=self.x)
-        self.weston.__enter__()
-        self.addCleanup(self.weston.stop)
-        # X gives the keyboard to the window under the pointer.
-        self.x.run(["xdotool", "mousemove", str(self.SIZE[0] // 2), str(self.SIZE[1] // 2)])
+        self.x, self.weston = start_nested(
+            self, self.SIZE, lambda x: Weston(*self.SIZE, x_server=x))
 
     def launch(self, **env):
         program = Program(dict(self.weston.env(), **env), script=QUIET_SCRIPT)

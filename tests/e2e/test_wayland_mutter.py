@@ -5,8 +5,8 @@ import time
 import unittest
 
 import mutter
-from harness import XServer, is_yellow, sprite, wait_for
-from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship
+from harness import is_yellow, sprite, wait_for
+from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship, start_nested
 
 
 @unittest.skipIf(mutter.missing(), mutter.missing())
@@ -14,14 +14,8 @@ class NestedMutter(unittest.TestCase):
     SIZE = (1280, 800)
 
     def setUp(self):
-        self.x = XServer(self.SIZE[0] + 120, self.SIZE[1] + 100, window_manager=False)
-        self.x.start()
-        self.addCleanup(self.x.stop)
-        self.mutter = mutter.Mutter(*self.SIZE, x_server=self.x)
-        self.mutter.start()
-        self.addCleanup(self.mutter.stop)
-        # X gives the keyboard to the window under the pointer: mutter's.
-        self.x.run(["xdotool", "mousemove", str(self.SIZE[0] // 2), str(self.SIZE[1] // 2)])
+        self.x, self.mutter = start_nested(
+            self, self.SIZE, lambda x: mutter.Mutter(*self.SIZE, x_server=x))
         self.program = Program(self.mutter.env(), script=QUIET_SCRIPT)
         self.addCleanup(self.program.close)
 
