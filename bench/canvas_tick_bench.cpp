@@ -12,7 +12,7 @@
 #include "canvas_surface.h"
 #include "game.h"
 #include "mid_level.h"
-#include "recording.h"
+#include "recording_platform.h"
 #include "sprite_book.h"
 
 namespace shmup {

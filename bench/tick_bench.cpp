@@ -5,7 +5,7 @@
 
 #include "game.h"
 #include "mid_level.h"
-#include "recording.h"
+#include "recording_platform.h"
 
 namespace shmup {
 namespace {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "key_file.h"
+#include "event_file.h"
 
 namespace {
 

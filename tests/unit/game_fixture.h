@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game.h"
-#include "recording.h"
+#include "recording_platform.h"
 
 namespace shmup::testing {
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "canvas_surface.h"
 #include "game.h"
@@ -29,8 +30,10 @@ public:
     void cmdExit_Click();
     std::function<void()> onExit;
 
-    // Set when a tick failed; the program then ends with status 1.
+    // Set when a tick failed; the program then ends with status 1, once it has told the user
+    // why through onFailure.
     bool failed() const { return failed_; }
+    std::function<void(const std::string& why)> onFailure;
 
     // Told what reaches the rules from outside them, for a recording of the run: the sizes of
     // the first layout; a key press or new sizes before tick `tick`; each tick's start and
@@ -71,7 +74,7 @@ private:
     Sizes liveSizes() const;
     void Form_Activate();
     void Timer1_Timer();
-    void fail(const QString& message);
+    void fail(const std::string& message);
 
     CanvasSurface surface_;
     PlayfieldView* view_;

@@ -2,8 +2,6 @@
 
 #include "sprite_resources.h"
 
-#include "sprite_catalog.h"
-
 namespace shmup {
 
 QString spriteResourcePath(Sprite s) {

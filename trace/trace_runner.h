@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
-#include "key_file.h"
+#include "event_file.h"
 #include "random.h"
 
 namespace shmup {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <thread>
 
-#include "failure_report.h"
 #include "key_mapping.h"
 #include "playfield_view.h"
 #include "sprite_book.h"
@@ -237,11 +236,11 @@ void Form1::Timer1_Timer() {
         if (runEvents.tickDone)
             runEvents.tickDone();
     } catch (const std::exception& e) {
-        fail(textOfBytes(e.what()));
+        fail(e.what());
     }
 }
 
-void Form1::fail(const QString& message) {
+void Form1::fail(const std::string& message) {
     failed_ = true;
     Timer1_.stop();
     if (onExit)
@@ -249,8 +248,9 @@ void Form1::fail(const QString& message) {
     // Reported once the tick has unwound, not from inside it.
     QMetaObject::invokeMethod(
         this,
-        [message] {
-            reportFailure(QStringLiteral("The demo has stopped: %1").arg(message));
+        [this, message] {
+            if (onFailure)
+                onFailure(message);
             QCoreApplication::exit(1);
         },
         Qt::QueuedConnection);

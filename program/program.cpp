@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data_files.h"
+#include "script_places.h"
 #include "exit_signals.h"
 #include "failure_report.h"
 #include "program_folder.h"
@@ -36,6 +36,9 @@ Program::Program(std::filesystem::path folder, RunRecorder* recorder)
           script_, random_, [this](std::int16_t key) { form_.game().Form_KeyDown(key); }, echo_) {
     form_.game().setScriptStep(&player_);
     form_.onExit = [this] { release(); };
+    form_.onFailure = [](const std::string& why) {
+        reportFailure(QStringLiteral("The demo has stopped: %1").arg(textOfBytes(why)));
+    };
     if (recorder_ != nullptr)
         record();
 }

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "game.h"
-#include "recording.h"
+#include "recording_platform.h"
 #include "replay_random.h"
 #include "script_file.h"
 #include "script_player.h"

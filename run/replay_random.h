@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "key_file.h"
+#include "event_file.h"
 #include "random.h"
 
 namespace shmup {

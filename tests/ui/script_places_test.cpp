@@ -1,5 +1,5 @@
 // Where the demo finds its script, and its command line.
-#include "data_files.h"
+#include "script_places.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "command_line.h"
+#include "demo_options.h"
 
 namespace shmup {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "command_line.h"
+#include "demo_options.h"
 #include "display_choice.h"
 #include "exit_signals.h"
 #include "program.h"

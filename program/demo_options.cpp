@@ -1,6 +1,6 @@
 // The demo's options, and its usage.
 
-#include "command_line.h"
+#include "demo_options.h"
 
 namespace shmup {
 

@@ -1,6 +1,6 @@
 // Where the script is read from.
 
-#include "data_files.h"
+#include "script_places.h"
 
 #include <cstdlib>
 #include <filesystem>

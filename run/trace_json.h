@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game_state.h"
-#include "recording.h"
+#include "recording_platform.h"
 
 namespace shmup {
 
