@@ -10,9 +10,10 @@ struct WindowSizes {
     bool operator==(const WindowSizes&) const = default;
 };
 
-class WindowServices {
+// What the window does for the rules besides drawing and telling its sizes.
+class WindowControls {
 public:
-    virtual ~WindowServices() = default;
+    virtual ~WindowControls() = default;
     // The tick timer delivers ticks again / no more ticks until started.
     virtual void startTimer() = 0;
     virtual void stopTimer() = 0;
@@ -23,7 +24,10 @@ public:
     // The blocking pause between two pictures of the ship's destruction: the frame just
     // painted must be visible for a moment.
     virtual void destructionPause() = 0;
+};
 
+class WindowServices : public WindowControls {
+public:
     // Window sizes in twips, read each time they are needed: the outer size of the
     // main window (frame included) and the size of its drawing area.
     virtual double W() const = 0;

@@ -13,6 +13,7 @@
 #include "failure_report.h"
 #include "program_folder.h"
 #include "screen_wait.h"
+#include "sprite_book.h"
 #include "status_panel.h"
 
 namespace shmup {
@@ -26,41 +27,20 @@ constexpr std::chrono::seconds kScreenWait{30};
 
 Program::Program(std::filesystem::path folder, RunRecorder* recorder)
     : folder_(std::move(folder)),
-      recorder_(recorder),
       output_(mixer_),
       sound_(mixer_, (folder_ / "fire.wav").string()),
-      script_(chosenScript(scriptPlaces(folder_.string()))),
-      form_(random_, sound_),
-      echo_(*form_.picStatus().txtCommandKeywords, recorder),
-      player_(
-          script_, random_, [this](std::int16_t key) { form_.game().Form_KeyDown(key); }, echo_) {
-    form_.game().setScriptStep(&player_);
+      canvas_(loadSpritePictures(), QSize(1, 1)),
+      run_(canvas_, sound_, Lcg24::kDefaultSeed, clock_,
+           ScriptFile(chosenScript(scriptPlaces(folder_.string())))),
+      form_(run_, canvas_),
+      echo_(*form_.picStatus().txtCommandKeywords) {
+    run_.setEcho(echo_);
+    if (recorder != nullptr)
+        run_.attach(*recorder);
     form_.onExit = [this] { release(); };
     form_.onFailure = [](const std::string& why) {
         reportFailure(QStringLiteral("The demo has stopped: %1").arg(textOfBytes(why)));
     };
-    if (recorder_ != nullptr)
-        record();
-}
-
-void Program::record() {
-    Form1::RunEvents& events = form_.runEvents;
-    events.started = [this](const WindowSizes& sizes) {
-        std::error_code ec;
-        const auto script = std::filesystem::absolute(script_.path(), ec);
-        recorder_->started(sizes, random_.state(), ec ? script_.path() : script.string());
-    };
-    events.keyPressed = [this](long long tick, std::int16_t code) {
-        recorder_->keyPressed(tick, code);
-    };
-    events.resized = [this](long long tick, const WindowSizes& sizes) {
-        recorder_->resized(tick, sizes);
-    };
-    events.tickStarts = [this] { recorder_->tickStarts(); };
-    events.tickDone = [this] {
-        recorder_->tickDone(form_.ticks(), form_.game().state(), player_.ScriptDelay());
-    };
-    random_.onReseed = [this](std::uint32_t state) { recorder_->reseeded(form_.ticks(), state); };
 }
 
 Program::~Program() {
@@ -73,16 +53,13 @@ void Program::Form_Load() {
     std::error_code ignored;
     std::filesystem::current_path(folder_, ignored);
     music_ = std::make_unique<audio::Music>(mixer_, (folder_ / "Moonlite.mod").string());
-    script_.open();
+    run_.openScript();
 }
 
 void Program::release() {
     // The recording ends with the state of the last tick, before anything is let go.
-    if (recorder_ != nullptr && !finished_) {
-        finished_ = true;
-        recorder_->finished();
-    }
-    script_.close();
+    run_.finish();
+    run_.closeScript();
     // The tune stops and goes, and so does the shot's clip; a second run finds both gone.
     music_.reset();
     sound_.release();

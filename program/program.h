@@ -1,21 +1,22 @@
 #pragma once
-// The program's root: makes the generator, the script and its player, the echo, the sound
-// and the music, hands them to the window, runs start-up and reports what stops it.
+// The program's root: makes the sound and the music, the canvas, the run (the game, its
+// script and its generator), and the window that drives and shows the run; runs start-up and
+// exit and reports what stops them.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
-#include "clock_random.h"
+#include "canvas_surface.h"
 #include "command_echo.h"
 #include "fire_sound.h"
 #include "form1.h"
 #include "mixer.h"
 #include "music.h"
 #include "pulse_output.h"
+#include "run.h"
 #include "run_recorder.h"
-#include "script_file.h"
-#include "script_player.h"
+#include "seeds.h"
 
 namespace shmup {
 
@@ -32,40 +33,23 @@ public:
     // released, the fire sound let go; it may run more than once.
     void release();
 
+    Run& run() { return run_; }
     Form1& form() { return form_; }
     // The tune, from start-up to the exit routine.
     const audio::Music* music() const { return music_.get(); }
 
 private:
-    // The echo goes to the panel, and to the recording's last tick.
-    class Echo : public EchoSink {
-    public:
-        Echo(QPlainTextEdit& box, RunRecorder* recorder) : box_(box), recorder_(recorder) {}
-        void echo(const std::string& upperItem) override {
-            box_.echo(upperItem);
-            if (recorder_ != nullptr)
-                recorder_->echoed(upperItem);
-        }
-
-    private:
-        CommandEcho box_;
-        RunRecorder* recorder_;
-    };
-    void record();
-
     std::filesystem::path folder_;
-    RunRecorder* recorder_;
-    bool finished_ = false;
     // The sound, made first and gone last: the tune and the shot play through the mixer.
     audio::Mixer mixer_;
     audio::PulseOutput output_;
-    ClockRandom random_;
     audio::FireSound sound_;
     std::unique_ptr<audio::Music> music_;
-    ScriptFile script_;
+    CanvasSurface canvas_;
+    ClockSeeds clock_;
+    Run run_;
     Form1 form_;
-    Echo echo_;
-    ScriptPlayer player_;
+    CommandEcho echo_;
 };
 
 // The whole program: start-up once there is a screen, the window, the event loop, the exit

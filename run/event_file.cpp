@@ -226,4 +226,39 @@ TraceEvents readKeyFile(const std::string& path, long long lastTick) {
     }
 }
 
+namespace {
+
+std::string whole(double v) {
+    return std::to_string(static_cast<long long>(v));
+}
+
+}  // namespace
+
+std::string keyPressLine(long long tick, std::int16_t code) {
+    return std::to_string(tick) + " " + std::to_string(code);
+}
+
+std::string resizeLine(long long tick, const WindowSizes& s) {
+    return std::to_string(tick) + " size " + whole(s.W) + " " + whole(s.H) + " " + whole(s.CW) +
+           " " + whole(s.CH);
+}
+
+std::string reseedLine(long long tick, std::int64_t seed) {
+    return std::to_string(tick) + " reseed " + std::to_string(seed);
+}
+
+std::string recordingHeaderLine(const WindowSizes& s, std::uint32_t seed,
+                                const std::string& scriptPath) {
+    return "# shmup-trace --outer " + whole(s.W) + " " + whole(s.H) + " --client " + whole(s.CW) +
+           " " + whole(s.CH) + " --seed " + std::to_string(seed) + " --script " + scriptPath;
+}
+
+std::string recordingTicksLine(long long ticks) {
+    return "# ticks " + std::to_string(ticks);
+}
+
+std::string recordingFinalLine(const std::string& traceLine) {
+    return "# final " + traceLine;
+}
+
 }  // namespace shmup

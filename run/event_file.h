@@ -1,6 +1,7 @@
 #pragma once
-// The trace runner's event file: key presses, window resizes and seeds for the clock's
-// reseeds, each at its tick.
+// The event file: key presses, window resizes and seeds for the clock's reseeds, each at its
+// tick. A recording of a live run writes it and the trace runner reads it; both sides are
+// here, so that what one writes is what the other reads.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "window_services.h"
 
 namespace shmup {
 
@@ -99,5 +101,17 @@ TraceEvents parseKeyFile(std::istream& in, long long lastTick);
 // pipe or a device can neither block the run nor feed it without end; every failure throws
 // UsageError with the reason.
 TraceEvents readKeyFile(const std::string& path, long long lastTick);
+
+// Writing: each event as the line that is read back as it, without the line end. Sizes are
+// whole twips, as the window measures in whole pixels.
+std::string keyPressLine(long long tick, std::int16_t code);
+std::string resizeLine(long long tick, const WindowSizes& sizes);
+std::string reseedLine(long long tick, std::int64_t seed);
+// A recording's first line, a comment: the trace runner's arguments that replay it.
+std::string recordingHeaderLine(const WindowSizes& sizes, std::uint32_t seed,
+                                const std::string& scriptPath);
+// Its last two: how many ticks ran, and the trace line of the last one.
+std::string recordingTicksLine(long long ticks);
+std::string recordingFinalLine(const std::string& traceLine);
 
 }  // namespace shmup

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "event_file.h"
 #include "trace_json.h"
 
 namespace shmup {
@@ -12,12 +15,6 @@ namespace shmup {
 namespace {
 
 constexpr auto kFlushEvery = std::chrono::seconds(1);
-
-// Sizes are whole twips: the window measures in whole pixels.
-std::string sizesText(const RunRecorder::Sizes& s) {
-    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
-    return whole(s.W) + " " + whole(s.H) + " " + whole(s.CW) + " " + whole(s.CH);
-}
 
 }  // namespace
 
@@ -72,26 +69,26 @@ void RunRecorder::flushNowAndThen(bool force) {
 }
 
 void RunRecorder::started(const Sizes& sizes, std::uint32_t seed, const std::string& scriptPath) {
-    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
-    line("# shmup-trace --outer " + whole(sizes.W) + " " + whole(sizes.H) + " --client " +
-         whole(sizes.CW) + " " + whole(sizes.CH) + " --seed " + std::to_string(seed) +
-         " --script " + scriptPath);
+    // The replay may run in another folder.
+    std::error_code ec;
+    const auto script = std::filesystem::absolute(scriptPath, ec);
+    line(recordingHeaderLine(sizes, seed, ec ? scriptPath : script.string()));
     flushNowAndThen(true);
 }
 
 void RunRecorder::keyPressed(long long tick, std::int16_t code) {
-    line(std::to_string(tick) + " " + std::to_string(code));
+    line(keyPressLine(tick, code));
 }
 
 void RunRecorder::resized(long long tick, const Sizes& sizes) {
-    line(std::to_string(tick) + " size " + sizesText(sizes));
+    line(resizeLine(tick, sizes));
 }
 
 void RunRecorder::reseeded(long long tick, std::uint32_t seed) {
-    line(std::to_string(tick) + " reseed " + std::to_string(seed));
+    line(reseedLine(tick, seed));
 }
 
-void RunRecorder::tickStarts() {
+void RunRecorder::tickStarts(long long) {
     echoes_.clear();
 }
 
@@ -103,10 +100,10 @@ void RunRecorder::tickDone(long long tick, const GameState& state, std::int16_t 
 }
 
 void RunRecorder::finished() {
-    line("# ticks " + std::to_string(lastTick_));
+    line(recordingTicksLine(lastTick_));
     std::string json;
     appendTraceLine(json, lastTick_, lastState_, lastDelay_, echoes_, nullptr);
-    line("# final " + json);
+    line(recordingFinalLine(json));
     flushNowAndThen(true);
 }
 

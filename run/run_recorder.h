@@ -12,32 +12,29 @@
 #include <vector>
 
 #include "game_state.h"
+#include "run.h"
 #include "window_services.h"
 
 namespace shmup {
 
-class RunRecorder {
+class RunRecorder : public RunSink {
 public:
     using Sizes = WindowSizes;
 
     // Opens (creates or empties) the file; false, with the reason in error(), if it cannot.
     bool open(const std::string& path);
-    ~RunRecorder();
+    ~RunRecorder() override;
 
-    // The first level's layout: what the replay starts from.
-    void started(const Sizes& sizes, std::uint32_t seed, const std::string& scriptPath);
-    // Before tick `tick` (1 or more) the keyboard pressed `code` / the window took new sizes.
-    void keyPressed(long long tick, std::int16_t code);
-    void resized(long long tick, const Sizes& sizes);
-    // During tick `tick` (0 for the first layout) the clock gave the generator state `seed`.
-    void reseeded(long long tick, std::uint32_t seed);
+    void started(const Sizes& sizes, std::uint32_t seed, const std::string& scriptPath) override;
+    void keyPressed(long long tick, std::int16_t code) override;
+    void resized(long long tick, const Sizes& sizes) override;
+    void reseeded(long long tick, std::uint32_t seed) override;
     // Each tick's end state and what it echoed are kept for the final line: a key pressed
     // after the last tick changes the state, but belongs to a tick that never ran.
-    void tickStarts();
-    void echoed(const std::string& upperItem) { echoes_.push_back(upperItem); }
-    void tickDone(long long tick, const GameState& state, std::int16_t scriptDelay);
-    // The run is over.
-    void finished();
+    void tickStarts(long long tick) override;
+    void echoed(const std::string& upperItem) override { echoes_.push_back(upperItem); }
+    void tickDone(long long tick, const GameState& state, std::int16_t scriptDelay) override;
+    void finished() override;
 
     bool recording() const { return file_ != nullptr; }
     const std::string& error() const { return error_; }

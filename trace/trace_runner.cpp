@@ -4,11 +4,9 @@
 #include <cstring>
 #include <ostream>
 
-#include "game.h"
 #include "recording_platform.h"
-#include "replay_random.h"
-#include "script_file.h"
-#include "script_player.h"
+#include "run.h"
+#include "seeds.h"
 #include "trace_json.h"
 
 namespace shmup {
@@ -117,24 +115,24 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);
     platform.recordCalls = o.calls;
-    ReplayRandom random(o.seed, events);
-    Game game(platform, platform, random, platform);
-    ScriptFile script = o.scriptPath ? ScriptFile(*o.scriptPath) : ScriptFile();
+    RecordedSeeds seeds(events);
+    Run run(platform, platform, o.seed, seeds,
+            o.scriptPath ? ScriptFile(*o.scriptPath) : ScriptFile());
+    run.setWindow(platform);
+    run.setEcho(platform);
+    run.replay(events);
     try {
-        script.open();
+        run.openScript();
     } catch (const ScriptFileError& e) {
         reportError(err, e.what());
         return 2;
     }
-    ScriptPlayer player(
-        script, random, [&game](std::int16_t key) { game.Form_KeyDown(key); }, platform);
-    game.setScriptStep(&player);
 
     std::string line;
     // Whether the line went out: once a write fails, the rest of the trace is not computed.
-    auto print = [&](long long tick) {
+    auto print = [&] {
         line.clear();
-        appendTraceLine(line, tick, game.state(), player.ScriptDelay(), platform.echoes,
+        appendTraceLine(line, run.ticks(), run.state(), run.scriptDelay(), platform.echoes,
                         o.calls ? &platform.calls : nullptr);
         line += '\n';
         errno = 0;
@@ -142,25 +140,14 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
         platform.clearLog();
         return static_cast<bool>(out);
     };
-    auto apply = [&](const Event& e) {
-        if (const auto* press = std::get_if<KeyPress>(&e)) {
-            game.Form_KeyDown(press->code);
-        } else if (const auto* size = std::get_if<Resize>(&e)) {
-            platform.setSize(size->W, size->H, size->CW, size->CH);
-            game.Form_Resize();
-        }
-    };
 
     try {
-        random.setTick(0);
-        game.Form_Activate();
-        if (!print(0))
+        run.start({o.W, o.H, o.CW, o.CH});
+        if (!print())
             return reportWriteFailure(err);
-        for (long long t = 1; t <= o.ticks; ++t) {
-            random.setTick(t);
-            events.forEachStep(t, apply);
-            game.Timer1_Timer();
-            if (!print(t))
+        while (run.ticks() < o.ticks) {
+            run.step();
+            if (!print())
                 return reportWriteFailure(err);
         }
     } catch (const ScriptFileError& e) {

@@ -1,4 +1,4 @@
-// Form1: the game's window, its controls, its window services and its event handlers.
+// Form1: the game's window, its controls, what it does for the rules and its event handlers.
 
 #include "form1.h"
 
@@ -57,13 +57,14 @@ QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, 
 
 }  // namespace
 
-Form1::Form1(Random& random, FireSound& sound)
-    : surface_(loadSpritePictures(), QSize(1, 1)),
+Form1::Form1(Run& run, CanvasSurface& surface)
+    : run_(run),
+      surface_(surface),
       view_(new PlayfieldView(surface_, this)),
       picStatus_(nullptr),
       lblBlank_(new QLabel(QStringLiteral(" "), view_)),
-      Timer1_(withTickProbe([this] { Timer1_Timer(); })),
-      game_(surface_, *this, random, sound) {
+      Timer1_(withTickProbe([this] { Timer1_Timer(); })) {
+    run_.setWindow(*this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     // The invader, as the window's icon: the game's own picture, where looking the installed
@@ -117,7 +118,7 @@ Form1::Form1(Random& random, FireSound& sound)
     // the rules at the next tick.
     view_->onResized = [this] {
         if (activated_)
-            resized_ = true;
+            run_.resize(liveSizes());
         else
             centrePanel();
     };
@@ -170,7 +171,7 @@ bool Form1::event(QEvent* event) {
         Form_Activate();
     // The frame around the window may change without the window's own size.
     if (event->type() == QEvent::Move && activated_)
-        resized_ = true;
+        run_.resize(liveSizes());
     return handled;
 }
 
@@ -181,15 +182,10 @@ void Form1::Form_Activate() {
         return;
     activated_ = true;
     view_->prepareToShow();
-    sizes_ = liveSizes();
-    if (runEvents.started)
-        runEvents.started(sizes_);
-    game_.Form_Activate();
-    if (runEvents.tickDone)
-        runEvents.tickDone();
+    run_.start(liveSizes());
 }
 
-Form1::Sizes Form1::liveSizes() const {
+WindowSizes Form1::liveSizes() const {
     return {toTwips(frameGeometry().width()), toTwips(frameGeometry().height()),
             toTwips(view_->width()), toTwips(view_->height())};
 }
@@ -197,7 +193,7 @@ Form1::Sizes Form1::liveSizes() const {
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (activated_)
-        resized_ = true;
+        run_.resize(liveSizes());
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -206,11 +202,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == windowHandle()) {
         const std::int16_t code = gameKeyCode(static_cast<QKeyEvent*>(event)->key());
-        if (type == QEvent::KeyPress) {
-            if (runEvents.keyPressed && activated_)
-                runEvents.keyPressed(ticks_ + 1, code);
-            game_.Form_KeyDown(code);
-        }
+        if (type == QEvent::KeyPress)
+            run_.pressKey(code);
         return code != 0;
     }
     return false;
@@ -218,23 +211,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Timer1_Timer() {
     try {
-        ++ticks_;
-        // The rules take a new window size between two ticks, never inside one.
-        if (resized_) {
-            resized_ = false;
-            const Sizes now = liveSizes();
-            if (now != sizes_) {
-                sizes_ = now;
-                if (runEvents.resized)
-                    runEvents.resized(ticks_, sizes_);
-                game_.Form_Resize();
-            }
-        }
-        if (runEvents.tickStarts)
-            runEvents.tickStarts();
-        game_.Timer1_Timer();
-        if (runEvents.tickDone)
-            runEvents.tickDone();
+        run_.step();
     } catch (const std::exception& e) {
         fail(e.what());
     }
@@ -271,32 +248,17 @@ void Form1::turnOnKeyPreview() {
     qApp->installEventFilter(this);
 }
 
+// Until the first level the drawing area's own width; afterwards the one the rules were last
+// given, which changes only between ticks.
 void Form1::centrePanel() {
-    picStatus_->move(pixelOf(CW() / 2 - kPanelWidth / 2), 0);
+    const double CW = run_.started() ? run_.sizes().CW : liveSizes().CW;
+    picStatus_->move(pixelOf(CW / 2 - kPanelWidth / 2), 0);
 }
 
 void Form1::destructionPause() {
     view_->flushNow();
     // The event thread stops here on purpose: nothing else happens between the pictures.
     std::this_thread::sleep_for(kDestructionPause);
-}
-
-// Until the first level the window's own sizes; afterwards the sizes the rules were last
-// given, which change only between ticks.
-double Form1::W() const {
-    return activated_ ? sizes_.W : liveSizes().W;
-}
-
-double Form1::H() const {
-    return activated_ ? sizes_.H : liveSizes().H;
-}
-
-double Form1::CW() const {
-    return activated_ ? sizes_.CW : liveSizes().CW;
-}
-
-double Form1::CH() const {
-    return activated_ ? sizes_.CH : liveSizes().CH;
 }
 
 }  // namespace shmup

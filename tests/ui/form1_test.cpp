@@ -12,6 +12,8 @@
 #include <QWindow>
 
 #include "playfield_view.h"
+#include "run.h"
+#include "sprite_book.h"
 #include "status_panel.h"
 
 namespace shmup {
@@ -19,9 +21,11 @@ namespace {
 
 class Form1Test : public ::testing::Test {
 protected:
-    Lcg24 random;
+    CanvasSurface surface{loadSpritePictures(), QSize(1, 1)};
+    NoSeeds seeds;
     SilentFireSound sound;
-    Form1 form{random, sound};
+    shmup::Run run{surface, sound, Lcg24::kDefaultSeed, seeds, ScriptFile()};
+    Form1 form{run, surface};
 
     QWidget* control(const char* name) { return form.findChild<QWidget*>(QLatin1String(name)); }
 };
@@ -84,11 +88,11 @@ TEST_F(Form1Test, TabOrderRunsPanelExitTextBox) {
 // the read-only box takes no typing.
 TEST_F(Form1Test, KeyPreviewSendsEveryKeyToTheGame) {
     form.show();
-    form.game().Form_Activate();
+    run.start(form.liveSizes());
     form.stopTimer();
     QWindow* window = form.windowHandle();
     ASSERT_NE(window, nullptr);
-    const GameState& s = form.game().state();
+    const GameState& s = run.state();
     struct Step {
         QWidget* focus;
         Qt::Key key;
@@ -116,8 +120,7 @@ TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
     form.resize(400, 300);
     form.show();
     form.centrePanel();
-    const double CW = form.CW();
-    EXPECT_EQ(CW, form.findChild<PlayfieldView*>()->width() * 15.0);
+    const double CW = form.findChild<PlayfieldView*>()->width() * 15.0;
     EXPECT_EQ(form.picStatus().x(), static_cast<int>(std::floor((CW / 2 - 9495.0 / 2) / 15 + 0.5)));
     EXPECT_LT(form.picStatus().x(), 0);
     EXPECT_EQ(form.picStatus().y(), 0);

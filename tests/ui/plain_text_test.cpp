@@ -40,13 +40,13 @@ protected:
         // Wide and tall, so that no invader comes down to the ship while the file is read.
         form.resize(1920, 1080);
         form.show();
-        form.game().Form_Activate();
+        program.run().start(form.liveSizes());
         form.stopTimer();
         QTextDocument* box = form.picStatus().txtCommandKeywords->document();
         // No wait is longer than nine ticks, and a pass of the file ends in one more.
         const int limit = 12 * (static_cast<int>(wanted.count(QChar::ParagraphSeparator)) + 2);
         for (int tick = 0; tick < limit && box->toRawText().size() < wanted.size(); ++tick)
-            form.game().Timer1_Timer();
+            program.run().step();
         return box->toRawText();
     }
 

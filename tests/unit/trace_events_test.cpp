@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "replay_random.h"
+#include "seeds.h"
 #include "sprites.h"
 #include "temp_file.h"
 #include "trace_runner.h"
@@ -183,10 +183,12 @@ TEST(ReseedEvent, EachReseedTakesTheNextSeedOfItsTick) {
         {"unusedOnesLapse", "2 reseed 5\n2 reseed 6\n", {{2, 5}, {3, stateAfter(5, 1)}}},
     };
     for (const ReseedCase& c : cases) {
-        ReplayRandom random(kStart, parse(c.events));
+        const TraceEvents events = parse(c.events);
+        RecordedSeeds seeds(events);
+        Lcg24 random(kStart);
         for (const Reseeding& r : c.reseeds) {
-            random.setTick(r.tick);
-            random.reseed();
+            if (const auto seed = seeds.seedFor(r.tick))
+                random.seedFrom(*seed);
             EXPECT_EQ(random.state(), r.state) << c.name << " at tick " << r.tick;
             random.Rnd();
         }
