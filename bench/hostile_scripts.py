@@ -22,8 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 from harness import Demo, Session  # noqa: E402
+from proc_stats import cpu_seconds, memory_kb  # noqa: E402
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 CLOSE_LIMIT = 30.0
 
 
@@ -58,20 +58,6 @@ CASES = {
 }
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK
-
-
-def peak_kb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
 def measure(name, make, seconds):
     with Session(start=False) as session:
         if make:
@@ -82,7 +68,7 @@ def measure(name, make, seconds):
         cpu0, t0 = cpu_seconds(pid), time.monotonic()
         time.sleep(seconds)
         cpu = (cpu_seconds(pid) - cpu0) / (time.monotonic() - t0)
-        peak = peak_kb(pid)
+        peak = memory_kb(pid)[0]
         asked = time.monotonic()
         session.server.key("alt+F4")
         status = demo.wait(CLOSE_LIMIT)

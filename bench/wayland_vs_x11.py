@@ -23,13 +23,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests"))
-from harness import ProgramFolder, XServer  # noqa: E402
+from harness import ProgramFolder  # noqa: E402
 from program_run import TITLE_BAR  # noqa: E402
 from proc_stats import cpu_seconds, memory_kb  # noqa: E402
-from support import pulse  # noqa: E402
+from support import mutter, pulse, weston  # noqa: E402
+from support.desktop import XServer  # noqa: E402
 from support.processes import end  # noqa: E402
-import mutter  # noqa: E402
-import weston  # noqa: E402
 
 GOAL = 1.2
 WARM_UP = 5.0

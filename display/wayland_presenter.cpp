@@ -1,5 +1,25 @@
 // The playfield on Wayland from buffers in shared memory: the window's own picture, or a
 // subsurface over the window where Qt draws a frame on it.
+//
+// Why not Qt's repaint: Qt 6.4 keeps a buffer of its own the size of the window, in ARGB,
+// clears all of it at its first paint, and copies all of it into a fresh one at each repaint
+// while the compositor holds the last. Here Qt never paints the window, so it keeps no such
+// buffer; the status panel, the erase patch's label and the echo box's text have small
+// surfaces over the playfield, drawn whenever they change. Where Qt draws the window's frame
+// itself (QT_WAYLAND_DISABLE_WINDOWDECORATION=0) the frame is in Qt's buffer: the playfield
+// then has a surface of its own over it, and Qt paints once.
+//
+// Compositors differ in when they are done with a buffer. GNOME's mutter takes in each
+// picture as it is committed and gives the buffer back at once, so the canvas stays in one
+// buffer, as on X11. Weston, with either renderer, reads the buffer last shown until it has
+// the next: there a second buffer takes turns with the first, and each is brought up to date
+// (bringUpToDate) with the rectangles that changed since it was last shown before a frame is
+// drawn into it. That pass is the Wayland figure's cost over X11 on weston (about 0.5 % of a
+// core, 110-160 us a frame timed in the program): it is the first thing done after the 15 ms
+// the program sleeps between ticks, when the memory it touches has gone cold. Copying fewer
+// rows, fetching the lines ahead, copying as soon as the buffer comes back, or making the
+// frame's drawing calls again into the second buffer instead of copying all cost about the
+// same, so the plain copy of the changed rectangles stays.
 
 #include "wayland_presenter.h"
 

@@ -1,4 +1,8 @@
-// The playfield put on an X11 window from shared memory, rectangle by rectangle.
+// The playfield put on an X11 window from shared memory, rectangle by rectangle: one
+// request a changed rectangle, no repaint of Qt's and no round trip a frame. What the
+// program then spends over a bare Qt window repainted at 60 Hz is the event thread's share
+// (the echo box's repaint through Qt, and the event loop) and the sound; on a scaled screen,
+// the enlargement of each changed rectangle into the window's pixels besides.
 
 #include "x11_presenter.h"
 

@@ -9,7 +9,7 @@ here knows the game: its window, its sizes, its folder and where it lays things 
 
 The program is build/bin/shmup-demo, or the one named by SHMUP_DEMO; the sprite bitmaps the
 program paints are read from SHMUP_SPRITE_DIR, so pictures on the screen can be found
-exactly. Tests of sound start a private PulseAudio (pulse.py) and hand its client
+exactly. Tests of sound start a private PulseAudio (support/pulse.py) and hand its client
 environment to Demo(env=...); without one the program runs with no sound server at all.
 """
 
@@ -28,7 +28,7 @@ if _TESTS not in map(os.path.abspath, sys.path):
 # What the tests import from here, beside the game's own helpers below.
 from support import pulse  # noqa: E402,F401
 from support.desktop import XServer  # noqa: E402,F401
-from support.images import Image, Picture  # noqa: E402,F401
+from support.images import Picture  # noqa: E402,F401
 from support.processes import end, start, wait_for  # noqa: E402,F401
 
 CAPTION = "the demo of a simple shoot'em up game"

@@ -20,7 +20,7 @@ import time
 import unittest
 
 from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer
-import pulse
+from support import pulse
 
 # Key-to-sound: the median of the presses must be within this, and every press heard. Measured
 # here: a median of 2 ms and at most 7 ms, the shot being mixed into the part of the stream

@@ -33,7 +33,7 @@ import time
 import unittest
 
 from harness import CAPTION, EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, wait_for
-import pulse
+from support import pulse
 
 # Bounds on every wait; none of them is a speed requirement.
 START_LIMIT = 10.0  # until the main window or the message box shows

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, wait_for
-import pulse
+from support import pulse
 
 # Bounds on every wait; none of them is a speed requirement.
 END_LIMIT = 10.0

@@ -6,10 +6,10 @@ import shutil
 import tempfile
 import unittest
 
-import pulse
 import test_exit
 import test_keys
 from harness import SHIP_LEFT_BOUND, Layout, Session, sprite, wait_for
+from support import pulse
 
 # The program's own script leaves the ship where it starts; the user's sends it left.
 PROGRAM_SCRIPT = "wait,wait,wait\n"

@@ -5,10 +5,11 @@ import subprocess
 import time
 import unittest
 
-import pulse
-from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TWIPS, ProgramFolder, XServer, is_yellow,
-                     pixel_of, sprite, wait_for)
-from weston import PANEL, Weston, missing
+from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TWIPS, ProgramFolder, is_yellow, pixel_of,
+                     sprite, wait_for)
+from support import pulse
+from support.wayland import start_nested
+from support.weston import PANEL, Weston, missing
 
 QUIET_SCRIPT = "wait,wait,wait\n"
 # The echo box's text area in the status panel, in pixels from the panel's corner (the game
@@ -255,21 +256,6 @@ class HeadlessWeston(unittest.TestCase):
 
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
-def start_nested(test, size, compositor):
-    """An X server with a spare edge around a nested compositor's window, for the pointer to
-    enter it from; the compositor made by `compositor(x_server)` and started in it; and the
-    pointer over its window, as X gives the keyboard to the window under the pointer. Both
-    are stopped at the test's cleanup."""
-    x = XServer(size[0] + 120, size[1] + 100, window_manager=False)
-    x.start()
-    test.addCleanup(x.stop)
-    nested = compositor(x)
-    test.addCleanup(nested.stop)  # also for one that started half-way
-    nested.start()
-    x.run(["xdotool", "mousemove", str(size[0] // 2), str(size[1] // 2)])
-    return x, nested
-
-
 class NestedWeston(unittest.TestCase):
     """Weston in an X server: a seat, so real keys and clicks."""
 

@@ -4,9 +4,10 @@ each buffer back as soon as it has taken in the picture: the playfield then live
 import time
 import unittest
 
-import mutter
 from harness import is_yellow, sprite, wait_for
-from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship, start_nested
+from support import mutter
+from support.wayland import start_nested
+from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship
 
 
 @unittest.skipIf(mutter.missing(), mutter.missing())

@@ -13,8 +13,9 @@ import subprocess
 import tempfile
 import time
 
-from harness import Image, wait_for
-from support.processes import end
+from .images import Image
+from .processes import end, wait_for
+from .wayland import client_env
 
 SOCKET = "shmup-wayland"
 # The height of weston's desktop-shell panel along the top of the output.
@@ -27,16 +28,6 @@ def missing():
         if shutil.which(tool) is None:
             return f"{tool} is not installed (packages weston, imagemagick)"
     return None
-
-
-def client_env(runtime, socket, base=None):
-    """The environment of a client of one compositor alone (its runtime folder and socket):
-    no X display, and no platform named, so that the program chooses for itself."""
-    env = dict(base if base is not None else os.environ)
-    for name in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_SOCKET"):
-        env.pop(name, None)
-    env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket)
-    return env
 
 
 class Weston:

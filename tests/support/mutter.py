@@ -12,8 +12,8 @@ import os
 import shutil
 import tempfile
 
-from support.processes import Service, StartError, end, last_lines, private_home, start, wait_for
-from weston import client_env
+from .processes import Service, StartError, end, last_lines, private_home, start, wait_for
+from .wayland import client_env
 
 SOCKET = "shmup-mutter"
 
