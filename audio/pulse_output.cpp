@@ -33,6 +33,7 @@ constexpr std::size_t kShotLeadFrames = Mixer::kSampleRate / 1000 * 4;
 // alone is not a fault.
 constexpr pa_usec_t kTickUsec = PA_USEC_PER_SEC;
 constexpr pa_usec_t kUnansweredUsec = 5 * PA_USEC_PER_SEC / 2;
+constexpr const char* kBack = "sound is back: the sound server plays it again";
 
 }  // namespace
 
@@ -52,6 +53,8 @@ struct PulseOutput::Impl {
     bool faultSaid = false;     // the present loss or refusal is on standard error already
     bool silenceSaid = false;   // so is the server's not answering
     pa_usec_t lastRequest = 0;  // when the server last asked for sound
+    // What to say once the server asks for sound again after one of those lines.
+    const char* backLine = nullptr;
     std::vector<float> block;
     std::vector<float> remix;
 
@@ -59,7 +62,15 @@ struct PulseOutput::Impl {
 
     void connect() {
         dropping = false;
-        context = pa_context_new(api, "shmup-demo");
+        // How the desktop's mixers name the program and find its icon: the same name as its
+        // desktop file (shmup-demo.desktop) and the icon that file names. The stream's own
+        // properties take these over from the client.
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "shmup-demo");
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "shmup-demo");
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "shmup-demo");
+        context = pa_context_new_with_proplist(api, nullptr, props);
+        pa_proplist_free(props);
         if (context == nullptr) {
             fail("cannot make a client");
             return;
@@ -72,7 +83,11 @@ struct PulseOutput::Impl {
 
     void openStream() {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, Mixer::kSampleRate, Mixer::kChannels};
-        stream = pa_stream_new(context, "music and sound", &format, nullptr);
+        // A game's: the server's policy (and a mixer's grouping) treats it as one.
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
+        stream = pa_stream_new_with_proplist(context, "music and sound", &format, nullptr, props);
+        pa_proplist_free(props);
         if (stream == nullptr) {
             fail(pa_strerror(pa_context_errno(context)));
             return;
@@ -92,9 +107,19 @@ struct PulseOutput::Impl {
             fail(pa_strerror(pa_context_errno(context)));
     }
 
+    // After a line that said the sound was gone, the one that says it is heard again: said
+    // when the server asks for sound, so only once it really plays.
+    void sayBack() {
+        if (backLine == nullptr)
+            return;
+        reportSoundProblem(backLine);
+        backLine = nullptr;
+    }
+
     void fail(const std::string& reason) {
         if (!faultSaid) {
             faultSaid = true;
+            backLine = everPlayed ? kBack : "sound: the sound server plays it now";
             reportSoundProblem(
                 everPlayed
                     ? "no sound: lost the sound server (" + reason + "); trying again every second"
@@ -132,6 +157,7 @@ struct PulseOutput::Impl {
     void write(std::size_t bytes) {
         lastRequest = pa_rtclock_now();
         silenceSaid = false;
+        sayBack();
         const std::size_t frames = bytes / kFrameBytes;
         if (frames == 0)
             return;
@@ -175,6 +201,7 @@ struct PulseOutput::Impl {
             connect();
         else if (playing() && !silenceSaid && pa_rtclock_now() - lastRequest > kUnansweredUsec) {
             silenceSaid = true;
+            backLine = kBack;
             reportSoundProblem("no sound: the sound server does not answer");
         }
         timeval next{};

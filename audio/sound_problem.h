@@ -1,6 +1,6 @@
 #pragma once
 // The one line on standard error that says why something is not heard. Each fault says it once;
-// the game goes on in silence.
+// the game goes on in silence. When the sound is heard again, one more line says so.
 
 #include <string>
 

@@ -2,9 +2,11 @@
 
 Music: it starts within a second, keeps sounding with no gap through the ship's destruction
 (which blocks the program's event thread), and is gone after EXIT. Fire: a space press is
-heard within the latency budget, over the music too. Failures: no module, a broken module, no
-sound server, a server that dies: the program runs on in silence, says why in one line on
-standard error, and still exits cleanly. A server that dies and starts again is heard again.
+heard within the latency budget, over the music too. Its one stream names the program as the
+desktop file does, for the desktop's mixers. Failures: no module, a broken module, no sound
+server, a server that dies: the program runs on in silence, says why in one line on standard
+error, and still exits cleanly. A server that dies and starts again is heard again, and one
+more line says so; so is a server that was not there at start-up and comes later.
 
 Run: python3 tests/e2e/test_audio.py [-v] [TestClass]; SHMUP_DEMO names the built program,
 whose folder holds its data files (default: build/bin/shmup-demo, see harness.py).
@@ -12,6 +14,7 @@ whose folder holds its data files (default: build/bin/shmup-demo, see harness.py
 
 import hashlib
 import math
+import os
 import statistics
 import subprocess
 import sys
@@ -19,7 +22,7 @@ import threading
 import time
 import unittest
 
-from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer
+from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, wait_for
 from support import pulse
 
 # Key-to-sound: the median of the presses must be within this, and every press heard. Measured
@@ -34,6 +37,8 @@ NO_FIRE = "left,right\n"  # the script steers and never shoots
 PRESSES = 20
 # The server comes back: the tune must be heard again within this of the server's return.
 BACK_WITHIN = 2.0
+# The line that says the sound is heard again after a loss.
+BACK = "shmup-demo: sound is back: the sound server plays it again"
 
 
 class ScreenWatch:
@@ -68,6 +73,19 @@ class ScreenWatch:
         self._stop.set()
         self._thread.join()
         return self.stills
+
+
+def desktop_entry():
+    """The program's desktop file, wherever the source tree keeps it: its name without
+    ".desktop", and the keys of its entry."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    for folder, dirs, files in os.walk(top):
+        dirs[:] = [d for d in dirs if not d.startswith((".", "build"))]
+        if "shmup-demo.desktop" in files:
+            with open(os.path.join(folder, "shmup-demo.desktop")) as f:
+                keys = dict(ln.strip().split("=", 1) for ln in f if "=" in ln)
+            return "shmup-demo", keys
+    raise AssertionError("no shmup-demo.desktop in the source tree")
 
 
 class AudioTest(unittest.TestCase):
@@ -117,6 +135,22 @@ class AudioTest(unittest.TestCase):
         self.assertIsNotNone(code, "the program is still running 10 s after EXIT")
         self.assertEqual(code, 0, demo.stderr())
         return gone
+
+    def assert_names_the_program(self, server):
+        """The server's one stream is the program's, named as its desktop file names it."""
+        streams = wait_for(server.stream_properties, 10.0)
+        self.assertEqual(len(streams), 1, streams)
+        props = streams[0]
+        app_id, entry = desktop_entry()
+        for key, value in [
+            ("application.name", "shmup-demo"),
+            ("application.id", app_id),
+            ("application.icon_name", entry["Icon"]),
+            ("media.role", "game"),
+            ("media.name", "music and sound"),
+        ]:
+            with self.subTest(key=key):
+                self.assertEqual(props.get(key), value, props)
 
 
 class MusicTest(AudioTest):
@@ -206,6 +240,14 @@ class FireTest(AudioTest):
         self.assertEqual(server.playback_streams(), 1)
 
 
+class StreamNameTest(AudioTest):
+    def test_stream_names_the_program_as_its_desktop_file_does(self):
+        server, _ = pulse.started_for(self)
+        game = self.start_game(server.pulse_env())
+        self.assert_names_the_program(server)
+        self.exit_game(game)
+
+
 def said(game, start):
     """The program's lines on standard error that begin with start."""
     return [ln for ln in game.stderr().splitlines() if ln.startswith(start)]
@@ -287,10 +329,34 @@ class ServerBackTest(AudioTest):
         print(f"\nserver back to the tune {max(0.0, again.time_of(onset) - back):.3f} s",
               file=sys.stderr)
         self.assertEqual(server.playback_streams(), 1)
+        # The new stream introduces itself as the first did.
+        self.assert_names_the_program(server)
         self.assertTrue(game.running(), "the program ended: " + game.stderr())
         self.exit_game(game)
-        self.assertEqual(len(said(game, "shmup-demo: no sound: lost the sound server (")), 1,
-                         game.stderr())
+        self.assertEqual(self.lines_from(game, "shmup-demo: no sound: lost the sound server ("),
+                         ["shmup-demo: no sound: lost the sound server (", BACK], game.stderr())
+
+    def test_a_server_that_comes_after_start_up_is_heard_and_said(self):
+        # The socket the program is sent to has no server yet: it starts a little later, as
+        # a session's sound server may.
+        server = pulse.PulseServer()
+        self.addCleanup(server.stop)
+        game = self.start_game(server.pulse_env())
+        refused = "shmup-demo: no sound: cannot connect to the sound server ("
+        self.assertTrue(wait_for(lambda: said(game, refused), 10.0), game.stderr())
+        server.start()
+        self.assert_names_the_program(server)
+        now = "shmup-demo: sound: the sound server plays it now"
+        self.assertTrue(wait_for(lambda: said(game, now), 10.0), game.stderr())
+        self.exit_game(game)
+        self.assertEqual(self.lines_from(game, refused), [refused, now], game.stderr())
+
+    def lines_from(self, game, first):
+        """The program's lines on standard error from the one that begins with first on, each
+        cut to first where it begins with it: what it said about its sound, in order."""
+        lines = [ln for ln in game.stderr().splitlines() if ln.startswith("shmup-demo: ")]
+        lines = lines[next((i for i, ln in enumerate(lines) if ln.startswith(first)), 0):]
+        return [first if ln.startswith(first) else ln for ln in lines]
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """Devices that are not there or go away under the running program: no sound server at all, a
-sound server killed or frozen while the tune plays, and the X server itself gone.
+sound server killed or frozen while the tune plays (and woken again), and the X server itself
+gone.
 
 The game must not depend on its sound: without it, it plays on in silence, says why in one line
 on standard error (once, however long it goes on), and EXIT still ends it with status 0. Without a display it cannot go on, but it must not hang either: it ends by
@@ -125,8 +126,13 @@ class SoundServerFrozen(DeviceTest):
         # Said once a few seconds have passed without the server asking for sound.
         line = "shmup-demo: no sound: the sound server does not answer"
         wait_for(lambda: line in demo.stderr(), END_LIMIT)
+        # Woken again, the server asks for sound once more, and the program says it is back.
+        os.kill(server.proc.pid, signal.SIGCONT)
+        back = "shmup-demo: sound is back: the sound server plays it again"
+        wait_for(lambda: back in demo.stderr(), END_LIMIT)
         self.exit_game(demo)
         self.assert_said_once(demo, line)
+        self.assert_said_once(demo, back)
 
 
 class XServerGone(DeviceTest):

@@ -8,6 +8,7 @@ heard at a given moment of time.monotonic(). Both are started and ended by pid.
 """
 
 import array
+import json
 import math
 import os
 import shutil
@@ -144,6 +145,12 @@ class PulseServer(Service):
     def playback_streams(self):
         """Number of clients playing into the server (the game's output stream among them)."""
         return len([ln for ln in self.pactl("list", "short", "sink-inputs").splitlines() if ln])
+
+    def stream_properties(self):
+        """The properties of each client playing into the server, as the desktop's mixers read
+        them: a list of dicts, one a stream."""
+        streams = json.loads(self.pactl("--format=json", "list", "sink-inputs") or "[]")
+        return [s["properties"] for s in streams]
 
     def kill(self):
         """The server dies under its clients, as a crash would do it."""
