@@ -12,8 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "wayland_presenter.h"
-#include "x11_presenter.h"
+#include "presenter_choice.h"
 
 namespace shmup {
 
@@ -25,7 +24,7 @@ constexpr QSize kLargestScreen(7680, 4320);
 }  // namespace
 
 PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
-    : QWidget(parent), surface_(surface), onX11_(X11Presenter::onX11()) {
+    : QWidget(parent), surface_(surface), onX11_(presenters::onX11()) {
     setObjectName(QStringLiteral("Form1DrawingArea"));
     // Every pixel comes from the canvas: nothing to clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -51,18 +50,15 @@ Presenter* PlayfieldView::presenter() {
         // At the latest in the first paint, or on Wayland at the window's first expose where
         // the playfield is the window's picture: the window then never paints the panel or
         // the playfield again.
-        if (onX11_) {
-            presenter_ = X11Presenter::create(*this, surface_);
-        } else if (auto wayland = WaylandPresenter::create(*this, surface_, holdsWindow_)) {
-            showChildrenOn(*wayland);
-            presenter_ = std::move(wayland);
-        }
+        presenter_ = presenters::create(*this, surface_, holdsWindow_);
+        if (presenter_ && presenter_->showsChildren())
+            showChildren();
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
 }
 
 void PlayfieldView::showEvent(QShowEvent*) {
-    if (presenterTried_ || holdsWindow_ || !WaylandPresenter::mayTakeWindow() ||
+    if (presenterTried_ || holdsWindow_ || !presenters::mayTakeWindow() ||
         window()->windowHandle() == nullptr)
         return;
     // Before the window is first exposed, so that Qt never paints it.
@@ -89,8 +85,8 @@ bool PlayfieldView::eventFilter(QObject* watched, QEvent* event) {
         // The compositor has configured the window: it may have a picture now.
         awaitingExpose_ = false;
         window->removeEventFilter(this);
-        auto* wayland = dynamic_cast<WaylandPresenter*>(presenter());
-        if (wayland != nullptr && wayland->isWindowPicture())
+        Presenter* direct = presenter();
+        if (direct != nullptr && direct->isWindowPicture())
             firstPictureShown();
         else
             paintThroughQt();
@@ -119,18 +115,15 @@ void PlayfieldView::firstPictureShown() {
         onFirstPaint();
 }
 
-void PlayfieldView::showChildrenOn(WaylandPresenter& wayland) {
+void PlayfieldView::showChildren() {
     // Stacked as the window stacks them: the later child on top.
+    std::vector<QWidget*> stacked;
     for (QObject* child : children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget != nullptr && std::find(covers_.begin(), covers_.end(), widget) != covers_.end())
-            wayland.showOnTop(*widget);
+            stacked.push_back(widget);
     }
-    if (busyBox_ != nullptr) {
-        // Its text area again, on top, drawn alone whenever the box asks for a repaint.
-        WidgetOverlay& text = wayland.showOnTop(*busyBox_->viewport());
-        connect(busyBox_, &QPlainTextEdit::updateRequest, &text, [&text] { text.redrawSoon(); });
-    }
+    presenter_->showChildren(stacked, busyBox_);
 }
 
 void PlayfieldView::scheduleFlush() {

@@ -17,7 +17,6 @@ class QPlainTextEdit;
 namespace shmup {
 
 class Presenter;
-class WaylandPresenter;
 
 class PlayfieldView : public QWidget {
 public:
@@ -63,7 +62,7 @@ private:
     void fitCanvas();
     void refitPresenter();
     Presenter* presenter();
-    void showChildrenOn(WaylandPresenter& wayland);
+    void showChildren();
     void paintThroughQt();
     void firstPictureShown();
 

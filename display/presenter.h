@@ -5,6 +5,9 @@
 #include <QRect>
 #include <vector>
 
+class QPlainTextEdit;
+class QWidget;
+
 namespace shmup {
 
 class Presenter {
@@ -23,6 +26,13 @@ public:
     // what the window itself shows of the view's area is never seen and need not be painted;
     // otherwise the picture is put around the children onto the window.
     virtual bool showsChildren() const = 0;
+    // Where it does: shows these children of the view over the picture from now on, stacked
+    // in this order, and on top the text area of `busyBox` (which may be null), redrawn alone
+    // whenever the box asks for a repaint.
+    virtual void showChildren(const std::vector<QWidget*>& /*children*/,
+                              QPlainTextEdit* /*busyBox*/) {}
+    // Whether the presenter's picture is the window's own, which Qt then never paints.
+    virtual bool isWindowPicture() const { return false; }
 };
 
 }  // namespace shmup

@@ -27,6 +27,7 @@
 
 #include <qpa/qplatformwindow.h>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QWindow>
 #include <cmath>
 
@@ -309,6 +310,17 @@ WidgetOverlay& WaylandPresenter::showOnTop(QWidget& widget) {
             wayland_->flush();
         }));
     return *overlays_.back();
+}
+
+void WaylandPresenter::showChildren(const std::vector<QWidget*>& children,
+                                    QPlainTextEdit* busyBox) {
+    for (QWidget* child : children) showOnTop(*child);
+    if (busyBox != nullptr) {
+        // Its text area again, on top, drawn alone whenever the box asks for a repaint.
+        WidgetOverlay& text = showOnTop(*busyBox->viewport());
+        QObject::connect(busyBox, &QPlainTextEdit::updateRequest, &text,
+                         [&text] { text.redrawSoon(); });
+    }
 }
 
 void WaylandPresenter::finish() {

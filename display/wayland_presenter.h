@@ -46,13 +46,15 @@ public:
     bool ready() const override { return !buffers_.empty(); }
     bool showsChildren() const override { return true; }
     // Whether the window's surface shows the playfield, rather than a surface over it.
-    bool isWindowPicture() const { return own_.subsurface == nullptr; }
+    bool isWindowPicture() const override { return own_.subsurface == nullptr; }
+    void showChildren(const std::vector<QWidget*>& children, QPlainTextEdit* busyBox) override;
 
+
+private:
     // Shows a child of the view from a surface of its own over the playfield from now on, on
     // top of those shown so far.
     WidgetOverlay& showOnTop(QWidget& widget);
 
-private:
     // A buffer, and what the canvas changed since it was last brought up to date.
     struct Buffer;
 
