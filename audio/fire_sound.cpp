@@ -1,9 +1,6 @@
 #include "fire_sound.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "data_file.h"
 #include "mixer.h"
@@ -12,59 +9,28 @@
 
 namespace shmup::audio {
 
-// Shared by the sound and its decoding thread, which may outlive it.
-struct FireSound::Decode {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::shared_ptr<const SoundClip> clip;
-    bool decoded = false;
-    bool released = false;  // a clip decoded after release() is thrown away
-};
-
-void FireSound::decode(const std::shared_ptr<Decode>& decode, const std::string& fileName) {
-    std::string whyNot;
-    auto clip = decodeSound(fileName, whyNot);
-    if (!clip)
-        reportSoundProblem("no fire sound: " + quotedProblem(fileName, whyNot));
-    std::lock_guard lock(decode->mutex);
-    if (!decode->released)
-        decode->clip = std::move(clip);
-    decode->decoded = true;
-    decode->done.notify_all();
-}
-
 FireSound::FireSound(Mixer& mixer, std::string fileName)
-    : mixer_(mixer), decode_(std::make_shared<Decode>()) {
-    try {
-        std::thread([d = decode_, fileName] { FireSound::decode(d, fileName); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: decoded here and now.
-        decode(decode_, fileName);
-    }
-}
+    : mixer_(mixer), clip_([fileName = std::move(fileName)] {
+          std::string whyNot;
+          std::shared_ptr<const SoundClip> clip = decodeSound(fileName, whyNot);
+          if (!clip)
+              reportSoundProblem("no fire sound: " + quotedProblem(fileName, whyNot));
+          return clip;
+      }) {}
 
 void FireSound::play() {
-    std::shared_ptr<const SoundClip> clip;
-    {
-        std::lock_guard lock(decode_->mutex);
-        clip = decode_->clip;
-    }
-    mixer_.playEffect(std::move(clip));
+    mixer_.playEffect(clip_.access([](const std::shared_ptr<const SoundClip>& c) { return c; }));
 }
 
 void FireSound::release() {
-    std::shared_ptr<const SoundClip> clip;
-    {
-        std::lock_guard lock(decode_->mutex);
-        decode_->released = true;
-        clip = std::move(decode_->clip);
-    }
+    // Freed once the lock is let go.
+    std::shared_ptr<const SoundClip> clip =
+        clip_.giveUp([](std::shared_ptr<const SoundClip>& c) { return std::move(c); });
     mixer_.playEffect(nullptr);
 }
 
 void FireSound::waitUntilDecoded() {
-    std::unique_lock lock(decode_->mutex);
-    decode_->done.wait(lock, [this] { return decode_->decoded; });
+    clip_.wait();
 }
 
 }  // namespace shmup::audio

@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "background_load.h"
 #include "sound.h"
 
 namespace shmup::audio {
 
 class Mixer;
+class SoundClip;
 
 class FireSound : public shmup::FireSound {
 public:
@@ -28,10 +30,8 @@ public:
     void waitUntilDecoded();
 
 private:
-    struct Decode;
-    static void decode(const std::shared_ptr<Decode>& decode, const std::string& fileName);
     Mixer& mixer_;
-    std::shared_ptr<Decode> decode_;
+    BackgroundLoad<std::shared_ptr<const SoundClip>> clip_;
 };
 
 }  // namespace shmup::audio

@@ -5,6 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "background_load.h"
+
+namespace openmpt {
+class module;
+}
+
 namespace shmup::audio {
 
 class Mixer;
@@ -27,9 +33,9 @@ public:
     void waitUntilLoaded();
 
 private:
-    struct Load;
-    static void load(const std::shared_ptr<Load>& load, const std::string& fileName);
-    std::shared_ptr<Load> load_;
+    Mixer& mixer_;
+    // What the mixer handed back for the parsed tune: nothing, as it had none before.
+    BackgroundLoad<std::unique_ptr<openmpt::module>> load_;
 };
 
 }  // namespace shmup::audio
