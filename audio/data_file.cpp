@@ -1,3 +1,5 @@
+// Opening the sound's data files without waiting on them, and the reasons in words.
+
 #include "data_file.h"
 
 #include <fcntl.h>

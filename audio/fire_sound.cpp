@@ -1,3 +1,5 @@
+// The fire sound: decoded beside start-up, then started on every shot.
+
 #include "fire_sound.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// The mixer: the tune and the shot summed into one stream, a shot mixed in at once.
+
 #include "mixer.h"
 
 #include <libopenmpt/libopenmpt.hpp>

@@ -1,3 +1,5 @@
+// Reading and parsing a module file for the mixer.
+
 #include "module_file.h"
 
 #include <sys/stat.h>

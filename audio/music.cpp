@@ -1,3 +1,5 @@
+// The tune: parsed beside start-up, then handed to the mixer to loop.
+
 #include "music.h"
 
 #include <libopenmpt/libopenmpt.hpp>

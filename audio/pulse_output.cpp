@@ -1,3 +1,5 @@
+// The mixer's stream played on PulseAudio (or PipeWire), from the client library's thread.
+
 #include "pulse_output.h"
 
 #include <pulse/pulseaudio.h>

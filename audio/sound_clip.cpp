@@ -1,3 +1,5 @@
+// A short sound decoded once into the mixer's format.
+
 #include "sound_clip.h"
 
 #include <sndfile.h>

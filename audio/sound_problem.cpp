@@ -1,3 +1,5 @@
+// The one line on standard error for each thing that is not heard.
+
 #include "sound_problem.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Which display the program opens, settled before Qt starts.
+
 #include "display_choice.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The canvas enlarged to a screen's device pixels, one sharp block a canvas pixel.
+
 #include "enlargement.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The command line every program here shares: its parser, its usage and its answers.
+
 #include "option_parser.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The program's own folder, as the system names it.
+
 #include "program_folder.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// Whether there is a screen to show the window on, and the wait for one.
+
 #include "screen_wait.h"
 
 #include <QEventLoop>

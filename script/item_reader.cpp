@@ -1,3 +1,5 @@
+// The script's items: delimited by commas and line ends, quoted or not, in any encoding.
+
 #include "item_reader.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The script on disk: opened, read item by item and opened again at its end.
+
 #include "script_file.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The demo playing itself: one item a tick, a key for each keyword, a random wait after.
+
 #include "script_player.h"
 
 #include <cmath>
