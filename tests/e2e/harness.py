@@ -9,10 +9,13 @@ here knows the game: its window, its sizes, its folder and where it lays things 
 
 The program is build/bin/shmup-demo, or the one named by SHMUP_DEMO; the sprite bitmaps the
 program paints are read from SHMUP_SPRITE_DIR, so pictures on the screen can be found
-exactly. Tests of sound start a private PulseAudio (pulse.py) and hand its client
+exactly. Where the game lays out a level comes from the trace runner, shmup-trace beside the
+program or the one named by SHMUP_TRACE. Tests of sound start a private PulseAudio (pulse.py) and hand its client
 environment to Demo(env=...); without one the program runs with no sound server at all.
 """
 
+import functools
+import json
 import os
 import shutil
 import subprocess
@@ -38,8 +41,8 @@ QUIET_SCRIPT = "wait,wait,wait\n"
 TWIPS = 15  # twips per logical pixel
 
 # Sizes the game measures with, in twips.
-SHIP_W, SHIP_H = 2085, 645
-INV_W, INV_H = 1140, 615
+SHIP_H = 645
+INV_H = 615
 PANEL_W, PANEL_H = 9495, 1125
 NOSE_OFFSET = 1062
 SHIP_LEFT_BOUND = -320
@@ -59,6 +62,24 @@ def program_path():
     if not os.access(path, os.X_OK):
         raise RuntimeError(f"no program at {path}: build it, or set SHMUP_DEMO")
     return path
+
+
+def trace_program_path():
+    """The trace runner: the one named by SHMUP_TRACE, or the one built beside the program."""
+    path = os.environ.get("SHMUP_TRACE") or os.path.join(os.path.dirname(program_path()), "shmup-trace")
+    path = os.path.abspath(path)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f"no trace runner at {path}: build it, or set SHMUP_TRACE")
+    return path
+
+
+@functools.lru_cache(maxsize=None)
+def first_trace_line(W, H, CW, CH):
+    """The game's state once it has laid out its first level for these sizes (twips), as the
+    trace runner prints it: the same game code as the program's, without a window."""
+    out = subprocess.run([trace_program_path(), "--outer", str(W), str(H), "--client", str(CW), str(CH),
+                          "--ticks", "0"], check=True, capture_output=True, text=True, timeout=60).stdout
+    return json.loads(out.splitlines()[0])
 
 
 def pixel_of(twips):
@@ -256,24 +277,18 @@ def start_for_class(cls, **session):
 
 
 class Layout:
-    """Where the game lays out a new level, from the window's sizes (twips)."""
+    """Where the game lays out a new level for the window's sizes (twips), taken from the trace
+    runner's first line: the ship's place, and each of the five rows as its top and its
+    invaders' left edges (1 to 5 of them, in the trace's order)."""
 
     def __init__(self, geometry):
         self.g = geometry
-        W = geometry["W"]
-        self.ship = (geometry["CW"] / 2 - SHIP_W / 2, geometry["CH"] - SHIP_H)
-        ya = 1000
-        yb = ya + INV_H + 50
-        yc = yb + INV_H + 50
-        yd = yc + INV_H + 200
-        ye = yd + INV_H + 300
-        self.rows = [
-            (ya, [W / 2 - INV_W / 2]),
-            (yb, [W / 2 - W / 8 - INV_W / 2, W / 2 + W / 8 - INV_W / 2]),
-            (yc, [(4 - k) * W / 4 - INV_W / 2 for k in (1, 2, 3)]),
-            (yd, [(5 - k) * W / 5 - INV_W / 2 for k in (1, 2, 3, 4)]),
-            (ye, [round((6 - k) * W / 6 - INV_W / 2) for k in (1, 2, 3, 4, 5)]),
-        ]
+        first = first_trace_line(geometry["W"], geometry["H"], geometry["CW"], geometry["CH"])
+        self.ship = (first["shipX"], first["shipY"])
+        self.rows = []
+        for count in range(1, 6):
+            start = len(self.rows) * (len(self.rows) + 1) // 2
+            self.rows.append((first["y"][start], first["x"][start:start + count]))
         self.panel_left = pixel_of(geometry["CW"] / 2 - PANEL_W / 2)
 
     def screen(self, x_twips, y_twips):
