@@ -94,6 +94,55 @@ def sprite(name):
     return Picture(os.path.join(folder, name + ".bmp"))
 
 
+def wait_for_pictures(screen, count=1, timeout=30):
+    """Waits until the screen (anything with screenshot()) has shown count new pictures, and
+    says whether it did. The stars fall on every tick, so each new picture is a tick or more
+    of the game's: this is how a test lets the game run for a while."""
+    last = screen.screenshot().rgb
+    for _ in range(count):
+        def changed():
+            nonlocal last
+            now = screen.screenshot().rgb
+            if now == last:
+                return False
+            last = now
+            return True
+        if not wait_for(changed, timeout):
+            return False
+    return True
+
+
+def invaders_shown(server):
+    """How many invaders the screen shows. A screenshot taken while a frame is being copied may
+    miss one half moved, never add one: the larger count of two screenshots."""
+    invader = sprite("INVADER")
+    return max(len(server.screenshot().find(invader)) for _ in range(2))
+
+
+def fire_until_hits(server, hits=2, watch=None, timeout=30):
+    """Holds the space bar down until at least hits invaders are gone from the screen; a held
+    key repeats, and every repeat fires when the laser is free. watch, if given, sees every
+    screenshot taken while the key is held and says whether it has seen what it looks for;
+    the key is held until it has, too. Gives the invaders shown before and after: what is hit
+    stays gone, so after is counted once the key is up."""
+    invader = sprite("INVADER")
+    before = invaders_shown(server)
+    watched = watch is None
+
+    def done():
+        nonlocal watched
+        shot = server.screenshot()
+        if not watched:
+            watched = bool(watch(shot))
+        return watched and len(shot.find(invader)) <= before - hits
+    server.key_down("space")
+    try:
+        wait_for(done, timeout)
+    finally:
+        server.key_up("space")
+    return before, invaders_shown(server)
+
+
 class ProgramFolder:
     """A temporary copy of the program's folder: the program and its three data files."""
 
@@ -170,8 +219,9 @@ class Demo:
         left = max(1.0, timeout - (time.monotonic() - started))
         if not wait_for(lambda: self.server.active_window() == self.window, left):
             raise RuntimeError("the main window never got the focus")
-        # The first ticks come once the window is active.
-        time.sleep(0.5)
+        # The game starts once its window is active: two new pictures are a tick at least.
+        if not wait_for_pictures(self.server, 2, timeout):
+            raise RuntimeError("the game drew nothing once its window was active")
         return self.window
 
     def press_close_key(self, timeout=2.0):

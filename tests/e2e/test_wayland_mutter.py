@@ -5,7 +5,7 @@ import time
 import unittest
 
 import mutter
-from harness import is_yellow, sprite, wait_for
+from harness import fire_until_hits, is_yellow, sprite, wait_for
 from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship, start_nested
 
 
@@ -45,13 +45,8 @@ class NestedMutter(unittest.TestCase):
         self.assertTrue(wait_for(lambda: (find_ship(self.x, ship) or (1e9,))[0] < where[0] - 50, 5))
         self.x.key("a")  # any other key stops it
         # Held down, the space bar fires again and again: invaders fall as they sweep past.
-        before = len(self.x.screenshot().find(invader))
-        self.x.key_down("space")
-        try:
-            hit = wait_for(lambda: len(self.x.screenshot().find(invader)) <= before - 2, 10)
-        finally:
-            self.x.key_up("space")
-        self.assertTrue(hit, before)
+        before, after = fire_until_hits(self.x)
+        self.assertLessEqual(after, before - 2, (before, after))
 
     def test_a_close_request_runs_the_exit_routine(self):
         self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20),
