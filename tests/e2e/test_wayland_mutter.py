@@ -1,7 +1,6 @@
 """The program on GNOME's compositor (a private mutter nested in an X server), which gives
 each buffer back as soon as it has taken in the picture: the playfield then lives in one."""
 
-import time
 import unittest
 
 import mutter
@@ -27,9 +26,12 @@ class NestedMutter(unittest.TestCase):
         self.assertGreater(where[1], self.SIZE[1] - 100)
         first = self.x.screenshot()
         self.assertGreater(first.count((0, 0, self.SIZE[0], 100), is_yellow), 1000)
-        time.sleep(1)
-        second = self.x.screenshot()
-        self.assertTrue(any(first.row(y) != second.row(y) for y in range(100, self.SIZE[1])))
+        # Stars fall and invaders march: the playfield below the panel changes.
+        def moved():
+            shot = self.x.screenshot()
+            return shot if any(first.row(y) != shot.row(y) for y in range(100, self.SIZE[1])) else None
+        second = wait_for(moved, 15)
+        self.assertTrue(second, "the playfield stands still")
         # Nothing is left behind where a sprite was.
         for shot in (first, second):
             self.assertLessEqual(len(shot.find(ship)), 1)
