@@ -134,7 +134,9 @@ def fire_until_hits(server, hits=2, watch=None, timeout=30):
         shot = server.screenshot()
         if not watched:
             watched = bool(watch(shot))
-        return watched and len(shot.find(invader)) <= before - hits
+        # A torn picture may miss an invader: a count that says enough is counted again.
+        return (watched and len(shot.find(invader)) <= before - hits
+                and invaders_shown(server) <= before - hits)
     server.key_down("space")
     try:
         wait_for(done, timeout)
