@@ -45,10 +45,15 @@ std::string countExpected(const CommandLineSyntax& syntax) {
     return std::to_string(syntax.minArguments) + " to " + plural(syntax.maxArguments);
 }
 
+// Text is built by appending: GCC 12 at -O3 takes a literal + std::string for overlapping
+// copies (-Wrestrict) and stops a build with warnings as errors.
 std::string optionColumn(const Option& o) {
-    std::string text = "  --" + std::string(o.name);
-    if (!o.valueName.empty())
-        text += " " + std::string(o.valueName);
+    std::string text = "  --";
+    text += o.name;
+    if (!o.valueName.empty()) {
+        text += ' ';
+        text += o.valueName;
+    }
     return text;
 }
 
@@ -104,10 +109,16 @@ CommandLine parseCommandLine(const CommandLineSyntax& syntax, int argc, const ch
 }
 
 std::string usageText(const CommandLineSyntax& syntax) {
-    std::string text = "Usage: " + std::string(syntax.program) + " [OPTION]...";
-    if (!syntax.arguments.empty())
-        text += " " + std::string(syntax.arguments);
-    text += "\n" + std::string(syntax.summary) + "\n\nOptions:\n";
+    std::string text = "Usage: ";
+    text += syntax.program;
+    text += " [OPTION]...";
+    if (!syntax.arguments.empty()) {
+        text += ' ';
+        text += syntax.arguments;
+    }
+    text += '\n';
+    text += syntax.summary;
+    text += "\n\nOptions:\n";
     std::vector<Option> all(syntax.options.begin(), syntax.options.end());
     all.push_back(kHelp);
     all.push_back(kVersion);
@@ -115,10 +126,16 @@ std::string usageText(const CommandLineSyntax& syntax) {
     for (const Option& o : all) width = std::max(width, optionColumn(o).size());
     for (const Option& o : all) {
         const std::string column = optionColumn(o);
-        text += column + std::string(width + 2 - column.size(), ' ') + std::string(o.help) + "\n";
+        text += column;
+        text.append(width + 2 - column.size(), ' ');
+        text += o.help;
+        text += '\n';
     }
-    if (!syntax.epilogue.empty())
-        text += "\n" + std::string(syntax.epilogue) + "\n";
+    if (!syntax.epilogue.empty()) {
+        text += '\n';
+        text += syntax.epilogue;
+        text += '\n';
+    }
     return text;
 }
 

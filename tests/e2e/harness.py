@@ -9,10 +9,14 @@ here knows the game: its window, its sizes, its folder and where it lays things 
 
 The program is build/bin/shmup-demo, or the one named by SHMUP_DEMO; the sprite bitmaps the
 program paints are read from SHMUP_SPRITE_DIR, so pictures on the screen can be found
-exactly. Tests of sound start a private PulseAudio (support/pulse.py) and hand its client
+exactly. Where the game lays out a level comes from the trace runner, shmup-trace beside the
+program or the one named by SHMUP_TRACE. Tests of sound start a private PulseAudio
+(support/pulse.py) and hand its client
 environment to Demo(env=...); without one the program runs with no sound server at all.
 """
 
+import functools
+import json
 import os
 import shutil
 import subprocess
@@ -38,8 +42,8 @@ QUIET_SCRIPT = "wait,wait,wait\n"
 TWIPS = 15  # twips per logical pixel
 
 # Sizes the game measures with, in twips.
-SHIP_W, SHIP_H = 2085, 645
-INV_W, INV_H = 1140, 615
+SHIP_H = 645
+INV_H = 615
 PANEL_W, PANEL_H = 9495, 1125
 NOSE_OFFSET = 1062
 SHIP_LEFT_BOUND = -320
@@ -61,6 +65,24 @@ def program_path():
     return path
 
 
+def trace_program_path():
+    """The trace runner: the one named by SHMUP_TRACE, or the one built beside the program."""
+    path = os.environ.get("SHMUP_TRACE") or os.path.join(os.path.dirname(program_path()), "shmup-trace")
+    path = os.path.abspath(path)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f"no trace runner at {path}: build it, or set SHMUP_TRACE")
+    return path
+
+
+@functools.lru_cache(maxsize=None)
+def first_trace_line(W, H, CW, CH):
+    """The game's state once it has laid out its first level for these sizes (twips), as the
+    trace runner prints it: the same game code as the program's, without a window."""
+    out = subprocess.run([trace_program_path(), "--outer", str(W), str(H), "--client", str(CW), str(CH),
+                          "--ticks", "0"], check=True, capture_output=True, text=True, timeout=60).stdout
+    return json.loads(out.splitlines()[0])
+
+
 def pixel_of(twips):
     """The program's rounding of a place in twips to a pixel: nearest, halves upwards."""
     return int((twips / TWIPS + 0.5) // 1)
@@ -71,6 +93,57 @@ def sprite(name):
     if not folder:
         raise RuntimeError("SHMUP_SPRITE_DIR names no folder of sprite bitmaps")
     return Picture(os.path.join(folder, name + ".bmp"))
+
+
+def wait_for_pictures(screen, count=1, timeout=30):
+    """Waits until the screen (anything with screenshot()) has shown count new pictures, and
+    says whether it did. The stars fall on every tick, so each new picture is a tick or more
+    of the game's: this is how a test lets the game run for a while."""
+    last = screen.screenshot().rgb
+    for _ in range(count):
+        def changed():
+            nonlocal last
+            now = screen.screenshot().rgb
+            if now == last:
+                return False
+            last = now
+            return True
+        if not wait_for(changed, timeout):
+            return False
+    return True
+
+
+def invaders_shown(server):
+    """How many invaders the screen shows. A screenshot taken while a frame is being copied may
+    miss one half moved, never add one: the larger count of two screenshots."""
+    invader = sprite("INVADER")
+    return max(len(server.screenshot().find(invader)) for _ in range(2))
+
+
+def fire_until_hits(server, hits=2, watch=None, timeout=30):
+    """Holds the space bar down until at least hits invaders are gone from the screen; a held
+    key repeats, and every repeat fires when the laser is free. watch, if given, sees every
+    screenshot taken while the key is held and says whether it has seen what it looks for;
+    the key is held until it has, too. Gives the invaders shown before and after: what is hit
+    stays gone, so after is counted once the key is up."""
+    invader = sprite("INVADER")
+    before = invaders_shown(server)
+    watched = watch is None
+
+    def done():
+        nonlocal watched
+        shot = server.screenshot()
+        if not watched:
+            watched = bool(watch(shot))
+        # A torn picture may miss an invader: a count that says enough is counted again.
+        return (watched and len(shot.find(invader)) <= before - hits
+                and invaders_shown(server) <= before - hits)
+    server.key_down("space")
+    try:
+        wait_for(done, timeout)
+    finally:
+        server.key_up("space")
+    return before, invaders_shown(server)
 
 
 class ProgramFolder:
@@ -149,8 +222,9 @@ class Demo:
         left = max(1.0, timeout - (time.monotonic() - started))
         if not wait_for(lambda: self.server.active_window() == self.window, left):
             raise RuntimeError("the main window never got the focus")
-        # The first ticks come once the window is active.
-        time.sleep(0.5)
+        # The game starts once its window is active: two new pictures are a tick at least.
+        if not wait_for_pictures(self.server, 2, timeout):
+            raise RuntimeError("the game drew nothing once its window was active")
         return self.window
 
     def press_close_key(self, timeout=2.0):
@@ -256,24 +330,18 @@ def start_for_class(cls, **session):
 
 
 class Layout:
-    """Where the game lays out a new level, from the window's sizes (twips)."""
+    """Where the game lays out a new level for the window's sizes (twips), taken from the trace
+    runner's first line: the ship's place, and each of the five rows as its top and its
+    invaders' left edges (1 to 5 of them, in the trace's order)."""
 
     def __init__(self, geometry):
         self.g = geometry
-        W = geometry["W"]
-        self.ship = (geometry["CW"] / 2 - SHIP_W / 2, geometry["CH"] - SHIP_H)
-        ya = 1000
-        yb = ya + INV_H + 50
-        yc = yb + INV_H + 50
-        yd = yc + INV_H + 200
-        ye = yd + INV_H + 300
-        self.rows = [
-            (ya, [W / 2 - INV_W / 2]),
-            (yb, [W / 2 - W / 8 - INV_W / 2, W / 2 + W / 8 - INV_W / 2]),
-            (yc, [(4 - k) * W / 4 - INV_W / 2 for k in (1, 2, 3)]),
-            (yd, [(5 - k) * W / 5 - INV_W / 2 for k in (1, 2, 3, 4)]),
-            (ye, [round((6 - k) * W / 6 - INV_W / 2) for k in (1, 2, 3, 4, 5)]),
-        ]
+        first = first_trace_line(geometry["W"], geometry["H"], geometry["CW"], geometry["CH"])
+        self.ship = (first["shipX"], first["shipY"])
+        self.rows = []
+        for count in range(1, 6):
+            start = len(self.rows) * (len(self.rows) + 1) // 2
+            self.rows.append((first["y"][start], first["x"][start:start + count]))
         self.panel_left = pixel_of(geometry["CW"] / 2 - PANEL_W / 2)
 
     def screen(self, x_twips, y_twips):

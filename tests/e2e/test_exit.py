@@ -1,12 +1,14 @@
 """Ending the program: EXIT, the close box, the window manager's close key, and failures."""
 
-import time
 import unittest
 
 from harness import CAPTION, EXIT_BUTTON, Layout, Session, wait_for
 
-# How long the program may take to end once asked to; it has nothing to finish first.
-PROMPT_EXIT = 2.0
+# How long a close key is given to take before it is pressed again, and how long the program
+# may take to end once asked to: upper bounds for a busy machine, not speeds (those are
+# bench/'s). It has nothing to finish first, so one that does not end by then hangs.
+CLOSE_KEY_WAIT = 2.0
+EXIT_WAIT = 30
 SCRIPT = "left,fire,right,fire\n"
 
 
@@ -19,28 +21,26 @@ class Closing(unittest.TestCase):
         self.window = self.demo.wait_window()
         self.geometry = self.demo.geometry()
 
-    def assert_ends_promptly_with(self, status):
-        asked = time.monotonic()
-        self.assertEqual(self.demo.wait(10), status, self.demo.stderr())
-        self.assertLess(time.monotonic() - asked, PROMPT_EXIT)
+    def assert_ends_with(self, status):
+        self.assertEqual(self.demo.wait(EXIT_WAIT), status, self.demo.stderr())
         self.assertEqual(self.session.server.find_windows("^" + CAPTION + "$", visible=False), [])
 
     def test_exit_button(self):
         px, py, _, _ = Layout(self.geometry).panel_rect()
         x, y, w, h = EXIT_BUTTON
         self.session.server.click(px + x + w // 2, py + y + h // 2)
-        self.assert_ends_promptly_with(0)
+        self.assert_ends_with(0)
 
     def test_close_box(self):
         left, right, top, bottom = self.geometry["frame"]
         # openbox puts the close box last on the title bar, at its right end.
         frame_right = self.geometry["x"] + self.geometry["CW"] // 15 + right
         self.session.server.click(frame_right - 10, self.geometry["y"] - top // 2)
-        self.assert_ends_promptly_with(0)
+        self.assert_ends_with(0)
 
     def test_close_key_of_the_window_manager(self):
-        self.demo.press_close_key(PROMPT_EXIT)
-        self.assert_ends_promptly_with(0)
+        self.demo.press_close_key(CLOSE_KEY_WAIT)
+        self.assert_ends_with(0)
 
 
 class Failures(unittest.TestCase):

@@ -2,12 +2,16 @@
 goes on and the window closes at once when asked, because each tick reads a bounded part of
 the file. (What it costs in ticks, CPU and time to close: bench/hostile_scripts.py.)"""
 
-import time
 import unittest
 
 from harness import CAPTION, Demo, Session, wait_for
 
-PROMPT_EXIT = 2.0
+# How long a close key is given to take before it is pressed again, and how long the program
+# may take to end once asked to: upper bounds for a busy machine, not speeds (bench/
+# hostile_scripts.py measures those). It reads no more of the script to end, so one that
+# does not end by then hangs.
+CLOSE_KEY_WAIT = 2.0
+EXIT_WAIT = 30
 
 
 def sparse_nul(size):
@@ -40,9 +44,8 @@ class HostileScripts(unittest.TestCase):
                 # The stars fall: the picture keeps changing.
                 first = session.server.screenshot().rgb
                 self.assertTrue(wait_for(lambda: session.server.screenshot().rgb != first, 3))
-                asked = demo.press_close_key(PROMPT_EXIT)
-                self.assertEqual(demo.wait(10), 0, demo.stderr())
-                self.assertLess(time.monotonic() - asked, PROMPT_EXIT)
+                demo.press_close_key(CLOSE_KEY_WAIT)
+                self.assertEqual(demo.wait(EXIT_WAIT), 0, demo.stderr())
                 self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
 
 

@@ -1,10 +1,9 @@
 """Real key presses and clicks: steering, firing, and keys reaching the game whatever has the focus."""
 
-import time
 import unittest
 
-from harness import (ECHO_BOX, Layout, NOSE_OFFSET, QUIET_SCRIPT, SHIP_LEFT_BOUND, Session, sprite,
-                     wait_for)
+from harness import (ECHO_BOX, Layout, NOSE_OFFSET, QUIET_SCRIPT, SHIP_LEFT_BOUND, Session,
+                     fire_until_hits, sprite, wait_for, wait_for_pictures)
 
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 # Two star dots crossing a beam column at once.
@@ -58,16 +57,22 @@ class Steering(unittest.TestCase):
             self.assertTrue(after < before or after == bound, seen)
         # ... until it rests at the left bound, where it stays.
         self.assertTrue(wait_for(lambda: ship_x(self.session, self.layout, self.ship) == bound, 5))
-        time.sleep(0.3)
+        self.assertTrue(wait_for_pictures(self.session.server, 5))
         self.assertEqual(ship_x(self.session, self.layout, self.ship), bound)
         # Any other key stops it; the right arrow sends it back.
         self.session.server.key("Right")
         self.assertTrue(wait_for(lambda: (ship_x(self.session, self.layout, self.ship) or 0) > bound + 100, 3))
         self.session.server.key("a")
-        time.sleep(0.2)
-        stopped = ship_x(self.session, self.layout, self.ship)
-        time.sleep(0.3)
+        stopped = wait_for(self.ship_standing, 10)
+        self.assertTrue(stopped, "the ship did not stop")
+        self.assertTrue(wait_for_pictures(self.session.server, 5))
         self.assertEqual(ship_x(self.session, self.layout, self.ship), stopped)
+
+    def ship_standing(self):
+        """Where the ship is, if it stays there while the game draws two more pictures."""
+        here = ship_x(self.session, self.layout, self.ship)
+        wait_for_pictures(self.session.server, 2)
+        return here if here is not None and ship_x(self.session, self.layout, self.ship) == here else None
 
     def test_keys_reach_the_game_whichever_control_has_the_focus(self):
         px, py, _, _ = self.layout.panel_rect()
@@ -90,22 +95,17 @@ class Firing(unittest.TestCase):
         with Session(script=QUIET_SCRIPT) as session:
             session.demo.wait_window()
             layout = Layout(session.demo.geometry())
-            invader = sprite("INVADER")
-            before = len(session.server.screenshot().find(invader))
             ship_left, ship_top = layout.screen(*layout.ship)
             nose = layout.screen(layout.ship[0] + NOSE_OFFSET, 0)[0]
             beams = []
-            session.server.key_down("space")
-            try:
-                deadline = time.monotonic() + 4
-                while time.monotonic() < deadline:
-                    shot = session.server.screenshot()
-                    columns = beam_columns(shot, nose, ship_top - 40, ship_top - 2)
-                    if columns:
-                        beams.append(columns)
-                        session.keep(shot, "beam")
-            finally:
-                session.server.key_up("space")
+
+            def look_for_a_beam(shot):
+                columns = beam_columns(shot, nose, ship_top - 40, ship_top - 2)
+                if columns:
+                    beams.append(columns)
+                    session.keep(shot, "beam")
+                return beams
+            before, after = fire_until_hits(session.server, watch=look_for_a_beam)
             self.assertTrue(beams, "no beam seen while space was held")
             # Two pixels wide, at the ship's nose.
             for columns in beams:
@@ -113,7 +113,6 @@ class Firing(unittest.TestCase):
                 self.assertLessEqual(abs(columns[0] + 1 - nose), 1, (columns, nose))
             # Held down, the key repeats and every repeat fires when the laser is free: more
             # than one invader has gone.
-            after = len(session.server.screenshot().find(invader))
             self.assertLessEqual(after, before - 2, (before, after))
 
 

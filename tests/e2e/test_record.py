@@ -8,10 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import Demo, ProgramFolder, XServer
+from harness import Demo, ProgramFolder, XServer, trace_program_path
 
-TRACE = os.environ.get("SHMUP_TRACE") or os.path.join(
-    os.path.dirname(os.environ.get("SHMUP_DEMO", "")), "shmup-trace")
 
 
 def recording(path):
@@ -54,7 +52,7 @@ class RecordAndReplay(unittest.TestCase):
             text = f.read()
         self.assertGreaterEqual(text.count(" size "), 2, text[:2000])
         self.assertIn(" reseed ", text)
-        replay = subprocess.run([TRACE, *args, "--ticks", str(ticks), "--keys", record],
+        replay = subprocess.run([trace_program_path(), *args, "--ticks", str(ticks), "--keys", record],
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual(replay.returncode, 0, replay.stderr)
         last = json.loads(replay.stdout.splitlines()[-1])

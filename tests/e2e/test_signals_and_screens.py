@@ -9,8 +9,10 @@ import unittest
 
 from harness import CAPTION, Demo, Session, wait_for
 
-# How long the program may take to end once asked to; it has nothing to finish first.
-PROMPT_EXIT = 2.0
+# How long the program may take to end once asked to: an upper bound for a busy machine, not
+# a speed (those are bench/'s). It has nothing to finish first, so one that does not end by
+# then hangs.
+EXIT_WAIT = 30
 # Start-up's wait for a screen, and a margin for a busy machine.
 SCREEN_WAIT = 30.0
 SCRIPT = "left,fire,right,fire\n"
@@ -30,10 +32,8 @@ class Signals(unittest.TestCase):
                 demo = session.demo
                 demo.wait_window()
                 before = reported(demo)
-                asked = time.monotonic()
                 demo.proc.send_signal(number)
-                self.assertEqual(demo.wait(10), 0, demo.stderr())
-                self.assertLess(time.monotonic() - asked, PROMPT_EXIT)
+                self.assertEqual(demo.wait(EXIT_WAIT), 0, demo.stderr())
                 # Nothing is reported: ending this way is no failure.
                 self.assertEqual(reported(demo), before)
                 self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
@@ -74,7 +74,7 @@ class NoScreen(unittest.TestCase):
             demo = self.start_with_the_output_off(session)
             self.assertTrue(wait_for(lambda: "waiting" in demo.stderr(), 10), demo.stderr())
             demo.proc.send_signal(signal.SIGTERM)
-            self.assertEqual(demo.wait(PROMPT_EXIT + 3), 0, demo.stderr())
+            self.assertEqual(demo.wait(EXIT_WAIT), 0, demo.stderr())
 
 
 if __name__ == "__main__":

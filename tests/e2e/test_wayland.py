@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TWIPS, ProgramFolder, is_yellow, pixel_of,
-                     sprite, wait_for)
+from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TWIPS, ProgramFolder,
+                     fire_until_hits, is_yellow, pixel_of, sprite, wait_for, wait_for_pictures)
 from support import pulse
 from support.wayland import start_nested
 from support.weston import PANEL, Weston, missing
@@ -176,15 +176,16 @@ class HeadlessWeston(unittest.TestCase):
         # Stars fall and invaders march: the playfield below the status panel changes.
         top = PANEL + 100
         first = self.weston.screenshot()
-        time.sleep(1)
-        second = self.weston.screenshot()
         rows = range(top, first.height)
-        self.assertTrue(any(first.row(y) != second.row(y) for y in rows))
+        second = wait_for(lambda: self.playfield_changed(first, rows), 15)
+        self.assertTrue(second, "the playfield stands still")
         # Nothing is left behind where a sprite was: a buffer that takes its turn gets all
         # that changed since it was last shown.
         invader = sprite("INVADER")
         shots = [first, second]
         for _ in range(3):
+            # Spread over a few seconds of play, so that no one explosion lights them all:
+            # a span of the game, not a wait for something to happen.
             time.sleep(0.5)
             shots.append(self.weston.screenshot())
         for shot in shots:
@@ -195,6 +196,11 @@ class HeadlessWeston(unittest.TestCase):
         self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
         return least_lit(shots, top)
+
+    def playfield_changed(self, first, rows):
+        """A fresh screenshot if the given rows of it differ from first's."""
+        shot = self.weston.screenshot()
+        return shot if any(first.row(y) != shot.row(y) for y in rows) else None
 
     def test_status_panel_on_surfaces_of_its_own_shows_what_qt_shows(self):
         # The panel, and the echo box's text area again, are drawn onto surfaces of their own
@@ -223,11 +229,19 @@ class HeadlessWeston(unittest.TestCase):
         self.start(scale=scale, size=size, script="fire\n", **env)
         ship = sprite("SHIP") if scale == 1 else Doubled(sprite("SHIP"))
         self.assertTrue(wait_for(lambda: find_ship(self.weston, ship), 20), self.program.stderr())
-        time.sleep(4)
-        shot = self.weston.screenshot()
-        # Yellow, with the keyword's dark letters on it, and nothing of the box below the
-        # panel's foot.
+        # The script echoes its keyword every other tick: the box is full once its picture
+        # stays the same over several ticks. Yellow, with the keyword's dark letters on it,
+        # and nothing of the box below the panel's foot.
         x, y, w, h = box
+
+        def full_box():
+            first = self.weston.screenshot()
+            self.assertTrue(wait_for_pictures(self.weston, 5))
+            shot = self.weston.screenshot()
+            rows = range(y, y + h)
+            return shot if all(first.row(r, x, x + w) == shot.row(r, x, x + w) for r in rows) else None
+        shot = wait_for(full_box, 30)
+        self.assertTrue(shot, "the echo box never stood still")
         self.assertGreater(shot.count(box, is_yellow), w * h // 2)
         self.assertGreater(shot.count(box, lambda *rgb: max(rgb) < 100), 50 * scale * scale)
         self.assertEqual(shot.count((x, y + h, w, 8 * scale), is_yellow), 0)
@@ -245,7 +259,7 @@ class HeadlessWeston(unittest.TestCase):
                 self.assertTrue(found, self.program.stderr())
                 shots = [self.weston.screenshot()]
                 for _ in range(4):
-                    time.sleep(0.5)
+                    time.sleep(0.5)  # spread over a span of play, as above
                     shots.append(self.weston.screenshot())
                 lit[name] = least_lit(shots, 2 * (PANEL + 100))
                 self.doCleanups()
@@ -279,19 +293,13 @@ class NestedWeston(unittest.TestCase):
 
     def test_keys_steer_and_fire(self):
         program = self.launch()
-        ship, invader = sprite("SHIP"), sprite("INVADER")
+        ship = sprite("SHIP")
         centre = wait_for(lambda: self.ship_x(ship), 20)
         self.assertTrue(centre, program.stderr())
         self.x.key("Left")
         self.assertTrue(wait_for(lambda: (self.ship_x(ship) or 1e9) < centre - 50, 5))
         self.x.key("a")  # any other key stops it
-        before = len(self.x.screenshot().find(invader))
-        self.x.key_down("space")
-        try:
-            time.sleep(3)
-        finally:
-            self.x.key_up("space")
-        after = len(self.x.screenshot().find(invader))
+        before, after = fire_until_hits(self.x)
         self.assertLessEqual(after, before - 2, (before, after))
 
     def click(self, x, y):
@@ -312,9 +320,7 @@ class NestedWeston(unittest.TestCase):
             self.click(x, y)
             if wait_for(lambda: program.proc.poll() is not None, 3):
                 return program.proc.wait(timeout=10)
-        before = self.x.screenshot().rgb
-        time.sleep(0.5)
-        moving = self.x.screenshot().rgb != before
+        moving = wait_for_pictures(self.x, 1, timeout=5)
         self.fail(f"still running after five clicks at {(x, y)}; the game "
                   f"{'still moves' if moving else 'stands still'}\n{program.stderr()}")
 
@@ -357,8 +363,7 @@ class NestedWeston(unittest.TestCase):
         # widgets, which take the clicks.
         program = self.launch(QT_WAYLAND_DISABLE_WINDOWDECORATION="0")
         self.assertTrue(wait_for(lambda: self.ship_x(sprite("SHIP")), 20), program.stderr())
-        time.sleep(0.5)
-        maximised = echo_box_corner(self.x.screenshot())
+        maximised = wait_for(lambda: echo_box_corner(self.x.screenshot()), 10)
         self.assertTrue(maximised)
         # The frame's middle button, left of the close button, just under weston's panel.
         for _ in range(3):

@@ -1,10 +1,9 @@
 """The program on GNOME's compositor (a private mutter nested in an X server), which gives
 each buffer back as soon as it has taken in the picture: the playfield then lives in one."""
 
-import time
 import unittest
 
-from harness import is_yellow, sprite, wait_for
+from harness import fire_until_hits, is_yellow, sprite, wait_for
 from support import mutter
 from support.wayland import start_nested
 from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship
@@ -28,9 +27,12 @@ class NestedMutter(unittest.TestCase):
         self.assertGreater(where[1], self.SIZE[1] - 100)
         first = self.x.screenshot()
         self.assertGreater(first.count((0, 0, self.SIZE[0], 100), is_yellow), 1000)
-        time.sleep(1)
-        second = self.x.screenshot()
-        self.assertTrue(any(first.row(y) != second.row(y) for y in range(100, self.SIZE[1])))
+        # Stars fall and invaders march: the playfield below the panel changes.
+        def moved():
+            shot = self.x.screenshot()
+            return shot if any(first.row(y) != shot.row(y) for y in range(100, self.SIZE[1])) else None
+        second = wait_for(moved, 15)
+        self.assertTrue(second, "the playfield stands still")
         # Nothing is left behind where a sprite was.
         for shot in (first, second):
             self.assertLessEqual(len(shot.find(ship)), 1)
@@ -46,13 +48,8 @@ class NestedMutter(unittest.TestCase):
         self.assertTrue(wait_for(lambda: (find_ship(self.x, ship) or (1e9,))[0] < where[0] - 50, 5))
         self.x.key("a")  # any other key stops it
         # Held down, the space bar fires again and again: invaders fall as they sweep past.
-        before = len(self.x.screenshot().find(invader))
-        self.x.key_down("space")
-        try:
-            hit = wait_for(lambda: len(self.x.screenshot().find(invader)) <= before - 2, 10)
-        finally:
-            self.x.key_up("space")
-        self.assertTrue(hit, before)
+        before, after = fire_until_hits(self.x)
+        self.assertLessEqual(after, before - 2, (before, after))
 
     def test_a_close_request_runs_the_exit_routine(self):
         self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20),

@@ -5,9 +5,9 @@ import os
 import time
 import unittest
 
-from harness import (CAPTION, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo, ProgramFolder,
-                     Session, XServer, is_yellow, pixel_of, pulse, sprite, start_for_class,
-                     wait_for)
+from harness import (CAPTION, EXIT_BUTTON, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo, Layout,
+                     ProgramFolder, Session, XServer, fire_until_hits, is_yellow, pixel_of, pulse, sprite,
+                     start_for_class, wait_for, wait_for_pictures)
 
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 
@@ -33,7 +33,7 @@ class WindowStates(unittest.TestCase):
                 return True
             return abs(info["width"] - width) <= 2 and abs(info["height"] - height) <= 30
         self.assertTrue(wait_for(sized, 5), self.server.window_info(self.window))
-        time.sleep(0.6)
+        self.assertTrue(wait_for_pictures(self.server, 3))
 
     def check_layout(self, name):
         """No white in the drawing area, the panel whole and centred at its top, the ship on
@@ -71,9 +71,11 @@ class WindowStates(unittest.TestCase):
             self.wmctrl("-e", f"0,50,50,{w},{h}")
             self.settle(w, h)
             self.check_layout(f"{w}x{h}")
-        # Never smaller than the panel with a margin.
+        # Never smaller than the panel with a margin: the window manager takes what it can of
+        # the size asked for, and the game draws at that size.
         self.wmctrl("-e", "0,50,50,300,200")
-        time.sleep(0.8)
+        self.assertTrue(wait_for(lambda: self.server.window_info(self.window)["width"] < 1280, 5))
+        self.settle()
         info = self.server.window_info(self.window)
         self.assertGreaterEqual(info["width"], pixel_of(PANEL_W) + 40)
         self.wmctrl("-b", "add,maximized_vert,maximized_horz")
@@ -119,8 +121,9 @@ class ScaledScreens(unittest.TestCase):
                         for _ in range(12):
                             server.key("space")
                             time.sleep(0.12)
-                        # Every beam is gone two ticks after it was drawn.
-                        time.sleep(0.5)
+                        # Every beam is gone two ticks after it was drawn; what is left once
+                        # the game has drawn a few more pictures stays.
+                        self.assertTrue(wait_for_pictures(server, 5))
                         shot = server.screenshot()
                         # Between the panel and the ship: where beams run.
                         top = info["y"] + int(PANEL_H / TWIPS * float(scale)) + 4
@@ -142,11 +145,9 @@ class NoWindowManager(unittest.TestCase):
             def picture():
                 shot = server.screenshot()
                 return [shot.row(y, area[0], area[0] + area[2]) for y in range(area[1], area[1] + area[3], 7)]
-            time.sleep(1.0)
             first = picture()
-            time.sleep(0.5)
             # The formation sweeps and the stars fall: the picture changes.
-            self.assertNotEqual(first, picture())
+            self.assertTrue(wait_for(lambda: picture() != first, 15), demo.stderr())
             self.assertTrue(demo.running())
 
 
@@ -154,21 +155,23 @@ class FocusOnExit(unittest.TestCase):
     def test_tab_to_exit_then_space_fires_and_does_not_exit(self):
         with Session(script=QUIET_SCRIPT) as session:
             session.demo.wait_window()
-            # The panel has the focus at start; one Tab puts it on EXIT.
+            # The panel has the focus at start; one Tab puts it on EXIT, which shows it.
+            px, py, _, _ = Layout(session.demo.geometry()).panel_rect()
+            bx, by, bw, bh = EXIT_BUTTON
+            left, top = px + bx, py + by
+
+            def exit_rows():
+                shot = session.server.screenshot()
+                return [shot.row(row, left, left + bw) for row in range(top, top + bh)]
+            unfocused = exit_rows()
             session.server.key("Tab")
-            time.sleep(0.2)
+            self.assertTrue(wait_for(lambda: exit_rows() != unfocused, 10), "no focus shows on EXIT")
             # Held down, space fires again and again, and what it hits stays gone: a beam is
             # on the screen only for a moment, too short for a slow screenshot to be sure of it.
-            invader = sprite("INVADER")
-            before = len(session.server.screenshot().find(invader))
-            session.server.key_down("space")
-            try:
-                time.sleep(3)
-            finally:
-                session.server.key_up("space")
-            after = len(session.server.screenshot().find(invader))
+            before, after = fire_until_hits(session.server, hits=1)
             self.assertLess(after, before, "space did not fire")
-            time.sleep(0.5)
+            # The game goes on drawing after the key went up: EXIT was not pressed.
+            self.assertTrue(wait_for_pictures(session.server, 5))
             self.assertTrue(session.demo.running())
             # Enter still presses EXIT.
             session.server.key("Return")

@@ -120,9 +120,11 @@ TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
     form.resize(400, 300);
     form.show();
     form.centrePanel();
-    const double CW = form.findChild<PlayfieldView*>()->width() * 15.0;
-    EXPECT_EQ(form.picStatus().x(), static_cast<int>(std::floor((CW / 2 - 9495.0 / 2) / 15 + 0.5)));
-    EXPECT_LT(form.picStatus().x(), 0);
+    // A drawing area of 400 pixels, 6000 twips: (3000 - 4747.5) / 15 is -116.5, and a half
+    // goes upwards.
+    EXPECT_EQ(form.findChild<PlayfieldView*>()->width(), 400);
+    EXPECT_EQ(form.liveSizes().CW, 6000.0);
+    EXPECT_EQ(form.picStatus().x(), -116);
     EXPECT_EQ(form.picStatus().y(), 0);
     EXPECT_EQ(form.picStatus().width(), 633);
 }
@@ -131,15 +133,19 @@ TEST_F(Form1Test, PanelIsCentredEvenWhenWiderThanTheWindow) {
 // it is sized: the first picture already shows it where the game will put it.
 TEST_F(Form1Test, PanelIsCentredBeforeTheGameStarts) {
     QWidget& area = *form.findChild<PlayfieldView*>();
-    for (int width : {1920, 1000, 400}) {
+    // The panel is 633 pixels wide, so each of these widths puts its left edge on a half pixel,
+    // which goes upwards.
+    const struct {
+        int width;
+        int panelX;
+    } cases[] = {{1920, 644}, {1000, 184}, {400, -116}};
+    for (const auto& c : cases) {
         const QSize old = area.size();
-        area.resize(width, 600);
+        area.resize(c.width, 600);
         QResizeEvent resized(area.size(), old);
         QCoreApplication::sendEvent(&area, &resized);
-        EXPECT_EQ(form.picStatus().x(),
-                  static_cast<int>(std::floor((width * 15.0 / 2 - 9495.0 / 2) / 15 + 0.5)))
-            << width;
-        EXPECT_EQ(form.picStatus().y(), 0) << width;
+        EXPECT_EQ(form.picStatus().x(), c.panelX) << c.width;
+        EXPECT_EQ(form.picStatus().y(), 0) << c.width;
     }
 }
 

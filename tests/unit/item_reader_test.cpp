@@ -106,7 +106,7 @@ TEST(Reader, ReadsAtMostOneStepPerCall) {
         {"blanksBeforeAnItem", std::string(3 * kStep, ' ') + "fire", {"fire"}, 4},
         {"blanksAfterAnItem", "fire" + std::string(3 * kStep, '\t') + ",left", {"fire", "left"}, 5},
         {"longQuotedItem",
-         "\"" + std::string(2 * kStep, ',') + "\"",
+         std::string("\"").append(2 * kStep, ',').append("\""),
          {std::string(cut.size(), ',')},
          3},
         {"longTailAfterAQuote", "\"fire\"" + std::string(2 * kStep, 'x'), {"fire"}, 3},
