@@ -11,6 +11,7 @@
 #include "data_files.h"
 #include "exit_signals.h"
 #include "failure_report.h"
+#include "printable.h"
 #include "program_folder.h"
 #include "screen_wait.h"
 #include "status_panel.h"
@@ -88,7 +89,7 @@ void Program::release() {
 int runProgram(const std::string& recordPath) {
     RunRecorder recorder;
     if (!recordPath.empty() && !recorder.open(recordPath)) {
-        std::fprintf(stderr, "shmup-demo: %s\n", recorder.error().c_str());
+        std::fprintf(stderr, "shmup-demo: %s\n", printable(recorder.error()).c_str());
         return 2;
     }
     // A signal runs the exit routine of whatever has started, and ends every event loop.
