@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "data_files.h"
+#include "display_loss.h"
 #include "exit_signals.h"
 #include "failure_report.h"
 #include "printable.h"
@@ -128,6 +129,7 @@ int runProgram(const std::string& recordPath) {
     // However the event loop is ended, the music is released before the program goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &program.form(),
                      [&program] { program.release(); });
+    const DisplayWatch display(program.form(), [&program] { program.release(); });
     program.form().showMaximized();
     const int status = QApplication::exec();
     return program.form().failed() ? 1 : status;
