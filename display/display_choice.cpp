@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "printable.h"
+
 namespace shmup {
 
 namespace {
@@ -112,7 +114,8 @@ bool prepareDisplay() {
 
     const DisplayChoice choice = chooseDisplay(session, {probeWayland, probeX});
     if (!choice.error.empty()) {
-        std::fprintf(stderr, "shmup-demo: cannot open a window: %s\n", choice.error.c_str());
+        std::fprintf(stderr, "shmup-demo: cannot open a window: %s\n",
+                     printable(choice.error).c_str());
         return false;
     }
     if (!choice.platform.empty())

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "printable.h"
+
 namespace shmup {
 
 namespace {
@@ -158,7 +160,7 @@ std::optional<int> answerCommandLine(const CommandLineSyntax& syntax, const Comm
     }
     const std::string program(syntax.program);
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
-                 line.error.c_str(), program.c_str());
+                 printable(line.error).c_str(), program.c_str());
     return 2;
 }
 

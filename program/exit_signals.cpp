@@ -33,6 +33,7 @@ void catchExitSignals() {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void onExitSignal(QObject* owner, std::function<void()> onSignal) {

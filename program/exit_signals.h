@@ -1,14 +1,14 @@
 #pragma once
-// SIGTERM and SIGINT end the program as EXIT does: a desktop session that ends sends
-// SIGTERM, Ctrl+C in a terminal SIGINT. The handler only notes the signal; the exit
-// routine runs on the event loop.
+// SIGTERM, SIGINT and SIGHUP end the program as EXIT does: a desktop session that ends
+// sends SIGTERM, Ctrl+C in a terminal SIGINT, a terminal that closes SIGHUP. The handler
+// only notes the signal; the exit routine runs on the event loop.
 
 #include <QObject>
 #include <functional>
 
 namespace shmup {
 
-// Catches the two signals from now on; one caught before the event loop runs waits for
+// Catches the three signals from now on; one caught before the event loop runs waits for
 // it. A second signal of the same kind ends the program at once, should the exit routine
 // itself hang. Called once, first thing in main.
 void catchExitSignals();

@@ -3,14 +3,19 @@
 #include "failure_report.h"
 
 #include <QMessageBox>
+#include <QStringList>
 #include <cstdio>
 
-#include "item_reader.h"
+#include "printable.h"
 #include "screen_wait.h"
 
 namespace shmup {
 
-void reportFailure(const QString& message) {
+void reportFailure(const QString& given) {
+    // Each line of the message made printable; the lines themselves are the message's own.
+    QStringList lines = given.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = QString::fromStdString(printable(line.toStdString()));
+    const QString message = lines.join(QLatin1Char('\n'));
     std::fprintf(stderr, "shmup-demo: %s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
     // With no screen, the box would never show and never be closed.
@@ -22,19 +27,7 @@ void reportFailure(const QString& message) {
 }
 
 QString textOfBytes(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (const std::size_t n = utf8CharacterAt(bytes, i); n > 0) {
-            text.append(bytes, i, n);
-            i += n;
-            continue;
-        }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(bytes[i++]));
-        text += escaped;
-    }
-    return QString::fromStdString(text);
+    return QString::fromStdString(printable(bytes));
 }
 
 }  // namespace shmup

@@ -7,11 +7,12 @@
 
 namespace shmup {
 
+// Each line of the message is made printable (see printable.h).
 void reportFailure(const QString& message);
 
-// Bytes from the system (a file's name, a message naming one) as text: UTF-8 where they
-// are, any other byte written as \xHH, so that a name in another encoding still shows
-// exactly which file it is.
+// Bytes from the system (a file's name, a message naming one) as text: made printable, so
+// that a name in another encoding, or with invisible characters in it, still shows exactly
+// which file it is. A line end in them is written out too.
 QString textOfBytes(const std::string& bytes);
 
 }  // namespace shmup

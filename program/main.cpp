@@ -10,6 +10,7 @@
 #include "display_choice.h"
 #include "exit_signals.h"
 #include "program.h"
+#include "standard_streams.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SHMUP_LEAK_CHECK 1
@@ -23,6 +24,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    shmup::openStandardStreams();
     const shmup::CommandLine commandLine = shmup::parseDemoCommandLine(argc, argv);
     if (const auto answered = shmup::answerCommandLine(shmup::demoCommandLineSyntax(), commandLine))
         return *answered;

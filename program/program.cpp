@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "display_loss.h"
 #include "script_places.h"
 #include "exit_signals.h"
 #include "failure_report.h"
+#include "printable.h"
 #include "program_folder.h"
 #include "screen_wait.h"
 #include "sprite_book.h"
@@ -68,7 +70,7 @@ void Program::release() {
 int runProgram(const std::string& recordPath) {
     RunRecorder recorder;
     if (!recordPath.empty() && !recorder.open(recordPath)) {
-        std::fprintf(stderr, "shmup-demo: %s\n", recorder.error().c_str());
+        std::fprintf(stderr, "shmup-demo: %s\n", printable(recorder.error()).c_str());
         return 2;
     }
     // A signal runs the exit routine of whatever has started, and ends every event loop.
@@ -107,6 +109,7 @@ int runProgram(const std::string& recordPath) {
     // However the event loop is ended, the music is released before the program goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &program.form(),
                      [&program] { program.release(); });
+    const DisplayWatch display(program.form(), [&program] { program.release(); });
     program.form().showMaximized();
     const int status = QApplication::exec();
     return program.form().failed() ? 1 : status;

@@ -2,8 +2,10 @@
 
 #include "script_places.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 namespace shmup {
 
@@ -38,12 +40,19 @@ ScriptPlaces scriptPlaces(const std::string& programFolder) {
     return scriptPlaces(programFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
-std::string chosenScript(const ScriptPlaces& places) {
-    std::error_code ec;
-    // Whatever is there is the user's: a folder or an unreadable file is reported, not skipped.
-    if (!places.own.empty() && std::filesystem::exists(places.own, ec))
-        return places.own;
-    return places.program;
+int lookAt(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? 0 : errno;
+}
+
+std::string chosenScript(const ScriptPlaces& places, const PathLook& look) {
+    if (places.own.empty())
+        return places.program;
+    // Only a place with nothing in it, or below something that is no folder, holds no
+    // script; any other failure (no permission, a loop of links on the way) is the user's
+    // to hear about.
+    const int error = look(places.own);
+    return error == ENOENT || error == ENOTDIR ? places.program : places.own;
 }
 
 std::string describeScriptPlaces(const ScriptPlaces& places) {

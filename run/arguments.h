@@ -3,9 +3,10 @@
 // in its key file alike.
 
 #include <charconv>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "printable.h"
 
 namespace shmup {
 
@@ -14,24 +15,6 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The text with its control bytes written as \xNN, so that a message cannot move the
-// cursor, ring or recolour the terminal it is printed on, nor be cut short by a NUL.
-inline std::string printable(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 template <class T>
 T wholeNumber(const std::string& text, const std::string& what) {

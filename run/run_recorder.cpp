@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "event_file.h"
+#include "printable.h"
 #include "trace_json.h"
 
 namespace shmup {
@@ -38,7 +39,7 @@ RunRecorder::~RunRecorder() {
 
 void RunRecorder::fail() {
     const int err = errno;
-    std::fprintf(stderr, "shmup-demo: the recording \"%s\" stops here: %s\n", path_.c_str(),
+    std::fprintf(stderr, "shmup-demo: the recording \"%s\" stops here: %s\n", printable(path_).c_str(),
                  err != 0 ? std::strerror(err) : "writing failed");
     std::fclose(file_);
     file_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace shmup {
 
 namespace {
@@ -15,62 +17,6 @@ bool isDelimiter(int c) {
     return c == ',' || c == '\r' || c == '\n';
 }
 
-// Length of the UTF-8 sequence a lead byte starts, 0 if it cannot start one.
-int sequenceLength(unsigned char c) {
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return 2;
-    if (c >= 0xE0 && c <= 0xEF)
-        return 3;
-    if (c >= 0xF0 && c <= 0xF4)
-        return 4;
-    return 0;
-}
-
-// Decodes one code point at `i`, or returns -1 where the bytes are not well-formed UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::int32_t decodeAt(const std::string& s, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const int n = sequenceLength(lead);
-    if (n == 0 || i + static_cast<std::size_t>(n) > s.size())
-        return -1;
-    if (n == 1) {
-        ++i;
-        return lead;
-    }
-    std::int32_t cp = lead & (0x7F >> n);
-    for (int j = 1; j < n; ++j) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(j)]);
-        if ((c & 0xC0) != 0x80)
-            return -1;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr std::int32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return -1;
-    i += static_cast<std::size_t>(n);
-    return cp;
-}
-
-void encode(std::int32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Items are kept as UTF-8; bytes that are not are taken as Latin-1, where every byte is a
 // character.
 std::string toUtf8(std::string raw) {
@@ -78,7 +24,7 @@ std::string toUtf8(std::string raw) {
         return raw;
     std::string out;
     out.reserve(raw.size() * 2);
-    for (unsigned char c : raw) encode(c, out);
+    for (unsigned char c : raw) appendUtf8(c, out);
     return out;
 }
 
@@ -91,7 +37,7 @@ void dropPartialCharacter(std::string& s) {
     }
     if (start == 0)
         return;
-    const int n = sequenceLength(static_cast<unsigned char>(s[start - 1]));
+    const int n = utf8SequenceLength(static_cast<unsigned char>(s[start - 1]));
     if (n > 1 && start - 1 + static_cast<std::size_t>(n) > s.size())
         s.resize(start - 1);
 }
@@ -221,24 +167,11 @@ std::optional<std::string> ItemReader::next() {
     return std::nullopt;
 }
 
-std::size_t utf8CharacterAt(const std::string& bytes, std::size_t i) {
-    const std::size_t start = i;
-    return decodeAt(bytes, i) < 0 ? 0 : i - start;
-}
-
-bool isUtf8(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (decodeAt(bytes, i) < 0)
-            return false;
-    }
-    return true;
-}
-
 std::string upperCase(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        std::int32_t cp = decodeAt(utf8, i);
+        std::int32_t cp = decodeUtf8At(utf8, i);
         if (cp < 0) {
             // Not produced by the reader; keep such bytes as they are.
             out += utf8[i++];
@@ -246,7 +179,7 @@ std::string upperCase(const std::string& utf8) {
         }
         if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7))
             cp -= 0x20;
-        encode(cp, out);
+        appendUtf8(cp, out);
     }
     return out;
 }

@@ -58,11 +58,4 @@ private:
 // letters are raised, everything else is kept.
 std::string upperCase(const std::string& utf8);
 
-// The length in bytes of the well-formed UTF-8 character at `i`, 0 if there is none.
-std::size_t utf8CharacterAt(const std::string& bytes, std::size_t i);
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool isUtf8(const std::string& bytes);
-
 }  // namespace shmup

@@ -22,6 +22,15 @@ void ScriptFile::open() {
         return;
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
+    // A link that leads nowhere would be told as a file that is not there.
+    if (ec == std::errc::no_such_file_or_directory) {
+        std::error_code ignored;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ignored))) {
+            const std::string target = std::filesystem::read_symlink(path_, ignored).string();
+            throw ScriptFileError(
+                failure(path_, "it is a link to \"" + target + "\", which is not there"));
+        }
+    }
     if (std::filesystem::is_directory(status))
         throw ScriptFileError(failure(path_, "it is a folder"));
     // A pipe or a device could block the program before its window shows, or never end.

@@ -179,9 +179,10 @@ class Demo:
     """The program running on an XServer from a ProgramFolder.
 
     env: extra environment for the program (a sound server's client environment, say); by
-    default the program finds no sound server, and starts none. args: its command line."""
+    default the program finds no sound server, and starts none. args: its command line;
+    wrapper: a command that runs it (setpriv ..., say)."""
 
-    def __init__(self, server, folder, env=None, args=()):
+    def __init__(self, server, folder, env=None, args=(), wrapper=()):
         self.server, self.folder = server, folder
         self.stderr_path = os.path.join(folder.path, "stderr.log")
         run_env = server.env()
@@ -193,7 +194,8 @@ class Demo:
         run_env.update(env or {})
         self._stderr = open(self.stderr_path, "w")
         # Started from elsewhere on purpose: the program must find its files by itself.
-        self.proc = start([folder.program, *args], cwd="/", env=run_env, stderr=self._stderr)
+        self.proc = start([*wrapper, folder.program, *args], cwd="/", env=run_env,
+                          stderr=self._stderr)
         self.window = None
 
     def __enter__(self):

@@ -186,10 +186,14 @@ def as_nobody_wrapper(folder):
                 f' -- "{folder.program}"\n')
     os.chmod(wrapper, 0o755)
     folder.program = wrapper  # the program still finds its folder through its own path
-    runtime = os.path.join(folder.path, "run-nobody")
-    os.mkdir(runtime, 0o700)
-    os.chown(runtime, 65534, 65534)
-    return {"XDG_RUNTIME_DIR": runtime}
+    # Folders of nobody's own: one it could not look into would hide its own script, which
+    # the program reports as a script it cannot read.
+    places = {}
+    for variable, name in (("XDG_RUNTIME_DIR", "run-nobody"), ("XDG_CONFIG_HOME", "config-nobody")):
+        places[variable] = os.path.join(folder.path, name)
+        os.mkdir(places[variable], 0o700)
+        os.chown(places[variable], 65534, 65534)
+    return places
 
 
 def state(demo):

@@ -16,7 +16,7 @@ from harness import CAPTION, ECHO_BOX, Demo, Layout, ProgramFolder, XServer, wai
 
 FOLDER_NAME = b"st_caf\xe9"
 # How standard error shows the folder's name: the byte that is no text escaped.
-SHOWN_NAME = "st_caf\\xE9"
+SHOWN_NAME = "st_caf\\xe9"
 
 
 class FolderNamed(ProgramFolder):

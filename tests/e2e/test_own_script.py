@@ -8,7 +8,7 @@ import unittest
 
 import test_exit
 import test_keys
-from harness import SHIP_LEFT_BOUND, Layout, Session, sprite, wait_for
+from harness import SHIP_LEFT_BOUND, Demo, Layout, Session, sprite, wait_for
 from support import pulse
 
 # The program's own script leaves the ship where it starts; the user's sends it left.
@@ -64,6 +64,43 @@ class OwnScript(unittest.TestCase):
             message = session.demo.stderr()
             self.assertIn(session.folder.file("demo.dat"), message)
             self.assertIn(own, message)
+
+    def test_an_own_script_that_cannot_be_reached_is_reported(self):
+        # Root, who runs the tests, may enter any folder: the program runs as root without the
+        # capabilities that let it, so that a folder's permissions hold for it as for anyone.
+        capless = ["setpriv", "--bounding-set=-all", "--inh-caps=-all"]
+
+        def dangling(own):
+            os.symlink(own + ".gone", own)
+
+        def loop(own):
+            os.symlink(own, own)
+
+        def shut_folder(own):
+            with open(own, "w") as f:
+                f.write(OWN_SCRIPT)
+            os.chmod(os.path.dirname(own), 0)
+            self.addCleanup(os.chmod, os.path.dirname(own), 0o700)
+        cases = [
+            ("a link to nothing", dangling, (), "which is not there"),
+            ("a loop of links", loop, (), "Too many levels of symbolic links"),
+            ("in a folder that cannot be entered", shut_folder, capless, "Permission denied"),
+        ]
+        for name, make, wrapper, reason in cases:
+            with self.subTest(name):
+                if wrapper and shutil.which(wrapper[0]) is None:
+                    self.skipTest(f"{wrapper[0]} is not installed")
+                config = tempfile.mkdtemp(dir=self.root)
+                os.makedirs(os.path.join(config, "shmup-demo"))
+                own = os.path.join(config, "shmup-demo", "demo.dat")
+                make(own)
+                with Session(start=False) as session:
+                    session.demo = Demo(session.server, session.folder, wrapper=wrapper,
+                                        env=self.env(XDG_CONFIG_HOME=config))
+                    self.assertEqual(test_exit.Failures.dismiss_error(self, session), 1)
+                    message = session.demo.stderr()
+                    self.assertIn(f'cannot read the script "{own}": ', message)
+                    self.assertIn(reason, message)
 
 
 if __name__ == "__main__":

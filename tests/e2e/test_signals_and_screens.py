@@ -1,13 +1,17 @@
-"""Ways out of every state: SIGTERM and SIGINT end the program as EXIT does, and a start with
-no screen on either shows the window once a screen comes on or ends with a message; the
-program never runs unseen where nothing can close it."""
+"""Ways out of every state: SIGTERM, SIGINT and SIGHUP end the program as EXIT does, a window
+destroyed by another program or an X server that goes away end it through the exit routine
+with a message, and a start with no screen on either shows the window once a screen comes on
+or ends with a message; the program never runs unseen where nothing can close it."""
 
 import re
 import signal
+import tempfile
 import time
 import unittest
 
-from harness import CAPTION, Demo, Session, wait_for
+import pulse
+from harness import CAPTION, Demo, Session, start, wait_for
+from support.processes import end
 
 # How long the program may take to end once asked to: an upper bound for a busy machine, not
 # a speed (those are bench/'s). It has nothing to finish first, so one that does not end by
@@ -26,8 +30,8 @@ def reported(demo):
 
 
 class Signals(unittest.TestCase):
-    def test_sigterm_and_sigint_run_the_exit_routine(self):
-        for number in (signal.SIGTERM, signal.SIGINT):
+    def test_sigterm_sigint_and_sighup_run_the_exit_routine(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name), Session(script=SCRIPT) as session:
                 demo = session.demo
                 demo.wait_window()
@@ -37,6 +41,67 @@ class Signals(unittest.TestCase):
                 # Nothing is reported: ending this way is no failure.
                 self.assertEqual(reported(demo), before)
                 self.assertEqual(session.server.find_windows("^" + CAPTION + "$", visible=False), [])
+
+
+def closing_lines(path):
+    """The recording's "# ticks" and "# final" lines, in the order it has them."""
+    with open(path) as f:
+        return [line.split()[1] for line in f if line.startswith(("# ticks ", "# final "))]
+
+
+class WaysOut(unittest.TestCase):
+    def test_every_way_out_closes_the_recording(self):
+        def destroy_window(session, window):
+            session.server.run(["xdotool", "windowclose", str(window)])
+
+        def end_the_x_server(session, window):
+            session.server.xvfb.kill()
+            session.server.xvfb.wait(timeout=10)
+        cases = [
+            ("SIGTERM", lambda session, window: session.demo.proc.send_signal(signal.SIGTERM),
+             0, None),
+            ("SIGHUP", lambda session, window: session.demo.proc.send_signal(signal.SIGHUP),
+             0, None),
+            ("window destroyed by another program", destroy_window, 1,
+             "another program destroyed its window"),
+            ("X server gone", end_the_x_server, 1, "the X server went away"),
+        ]
+        for name, way_out, status, message in cases:
+            with self.subTest(name), Session(script=SCRIPT, start=False) as session:
+                record = session.folder.file("run.events")
+                demo = session.demo = Demo(session.server, session.folder,
+                                           args=["--record", record])
+                window = demo.wait_window()
+                before = reported(demo)
+                way_out(session, window)
+                # Within the time end() gives it: a program that lingers is ended by TERM,
+                # which would close the recording too, and fails on its status.
+                self.assertEqual(demo.wait(10), status, demo.stderr())
+                said = reported(demo)[len(before):]
+                if message is None:
+                    self.assertEqual(said, [])
+                else:
+                    self.assertEqual(len(said), 1, said)
+                    self.assertIn(message, said[0])
+                self.assertEqual(closing_lines(record), ["ticks", "final"])
+
+    def test_started_with_its_output_closed_it_runs_on(self):
+        with Session(script=SCRIPT, start=False) as session:
+            env = session.server.env()
+            env.update(pulse.no_server_env(session.folder.file("no-pulse")))
+            env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(dir=session.folder.path)
+            # No sound server: its warning is the first thing written to standard error.
+            proc = start(["sh", "-c", 'exec "$0" >&- 2>&-', session.folder.program], env=env,
+                         cwd="/")
+            self.addCleanup(end, proc)
+            window = wait_for(lambda: proc.poll() is not None or
+                              session.server.find_windows("^" + CAPTION + "$"), 15)
+            self.assertIsNone(proc.poll(), "the program ended at once")
+            self.assertTrue(window, "the window never showed")
+            self.assertTrue(wait_for(lambda: session.server.active_window() in window, 15))
+            self.assertIsNone(proc.poll(), "the program ended once its window showed")
+            session.server.run(["wmctrl", "-i", "-c", str(window[0])])
+            self.assertEqual(proc.wait(timeout=10), 0)
 
 
 class NoScreen(unittest.TestCase):

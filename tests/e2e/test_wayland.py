@@ -1,7 +1,9 @@
 """The program on Wayland (a private weston) and with no display at all."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -37,14 +39,14 @@ class Doubled:
 class Program:
     """The program from a fresh folder, with the given environment and no sound server."""
 
-    def __init__(self, env, script=None):
+    def __init__(self, env, script=None, args=()):
         self.folder = ProgramFolder()
         if script is not None:
             self.folder.write_script(script)
         env = dict(env, **pulse.no_server_env(os.path.join(self.folder.path, "no-pulse")))
         self.stderr_path = os.path.join(self.folder.path, "stderr.log")
         with open(self.stderr_path, "w") as err:
-            self.proc = subprocess.Popen([self.folder.program], cwd="/", env=env,
+            self.proc = subprocess.Popen([self.folder.program, *args], cwd="/", env=env,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=err)
 
@@ -134,12 +136,33 @@ class NoDisplay(unittest.TestCase):
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
 class HeadlessWeston(unittest.TestCase):
-    def start(self, scale=1, size=(1024, 768), script=None, **env):
+    def start(self, scale=1, size=(1024, 768), script=None, args=(), **env):
         self.weston = Weston(*size, scale=scale)
         self.weston.__enter__()
         self.addCleanup(self.weston.stop)
-        self.program = Program(dict(self.weston.env(), **env), script=script)
+        self.program = Program(dict(self.weston.env(), **env), script=script, args=args)
         self.addCleanup(self.program.close)
+
+    def test_a_compositor_that_goes_ends_the_program_with_its_recording_closed(self):
+        folder = tempfile.mkdtemp(prefix="shmup-wl-record-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        record = os.path.join(folder, "run.events")
+        self.start(script=QUIET_SCRIPT, args=["--record", record])
+        # The game runs: its ticks reach the recording.
+        def ticking():
+            with open(record) as f:
+                return sum(1 for line in f if " reseed " in line) >= 2
+        self.assertTrue(wait_for(lambda: os.path.exists(record) and ticking(), 20),
+                        self.program.stderr())
+        self.weston.proc.kill()
+        self.weston.proc.wait(timeout=10)
+        self.assertEqual(self.program.proc.wait(timeout=10), 1, self.program.stderr())
+        lines = self.program.stderr().splitlines()
+        self.assertEqual([line for line in lines if "no sound" not in line],
+                         ["shmup-demo: the demo has stopped: the Wayland compositor went away"])
+        with open(record) as f:
+            closing = [line.split()[1] for line in f if line.startswith(("# ticks", "# final"))]
+        self.assertEqual(closing, ["ticks", "final"])
 
     def test_window_shows_the_game_moving_without_an_opengl_stack(self):
         # The playfield as the window's own picture, and through Qt's repaint.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "item_reader.h"
+#include "utf8.h"
 
 namespace {
 // Where the reader is in the stream; the whole stream once it has hit the end.

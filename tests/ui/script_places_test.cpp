@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "demo_options.h"
@@ -62,15 +65,60 @@ TEST_F(ChosenScript, IsTheUsersOwnWhenThereIsOne) {
     EXPECT_EQ(chosenScript({"", places_.program}), places_.program) << "no place for one";
 }
 
-TEST_F(ChosenScript, IsTheUsersOwnEvenWhenItCannotBeRead) {
-    // A folder in the script's place is reported as the user's, not silently passed over.
-    std::filesystem::create_directory(places_.own);
-    EXPECT_EQ(chosenScript(places_), places_.own);
+TEST_F(ChosenScript, IsTheUsersOwnWhateverIsInItsPlace) {
+    // Whatever is there is the user's, and is reported when it cannot be read rather than
+    // silently passed over for the program's.
+    const std::string own = places_.own;
+    const std::string config = root() + "/config";
+    const std::function<void()> cases[] = {
+        [&] { std::filesystem::create_directory(own); },                       // a folder
+        [&] { std::filesystem::create_symlink(root() + "/nowhere", own); },    // a link to nothing
+        [&] { std::filesystem::create_symlink(own, own); },                    // a link to itself
+        [&] {                                                                  // a loop of two
+            std::filesystem::create_symlink(own + ".b", own);
+            std::filesystem::create_symlink(own, own + ".b");
+        },
+        [&] {  // a loop of links on the way to it
+            std::filesystem::remove_all(config + "/shmup-demo");
+            std::filesystem::create_symlink(config + "/shmup-demo", config + "/shmup-demo");
+        },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::filesystem::remove_all(config);
+        std::filesystem::create_directories(config + "/shmup-demo");
+        cases[i]();
+        EXPECT_EQ(chosenScript(places_), own) << "case " << i;
+    }
 }
 
-TEST_F(ChosenScript, PassesOverALinkToNothing) {
-    std::filesystem::create_symlink(root() + "/nowhere", places_.own);
-    EXPECT_EQ(chosenScript(places_), places_.program);
+TEST_F(ChosenScript, PassesOverAPlaceWithNothingInIt) {
+    std::filesystem::remove_all(root() + "/config");
+    EXPECT_EQ(chosenScript(places_), places_.program) << "no folder for it";
+    std::ofstream(root() + "/config") << "a file where the folder would be\n";
+    EXPECT_EQ(chosenScript(places_), places_.program) << "no folder on the way";
+}
+
+TEST(ChosenScriptLook, OnlyNothingThereChoosesTheProgramsScript) {
+    // The look's failures as a folder the user may not enter, a failing disk or a name too
+    // long give them: root, who runs the tests, is let into every folder.
+    const ScriptPlaces places{"/c/shmup-demo/demo.dat", "/opt/prog/demo.dat"};
+    const struct {
+        int error;
+        const std::string& chosen;
+    } cases[] = {
+        {0, places.own},          {EACCES, places.own},          {ELOOP, places.own},
+        {EIO, places.own},        {ENAMETOOLONG, places.own},    {ENOENT, places.program},
+        {ENOTDIR, places.program},
+    };
+    for (const auto& c : cases) {
+        std::string looked;
+        const auto look = [&](const std::string& path) {
+            looked = path;
+            return c.error;
+        };
+        EXPECT_EQ(chosenScript(places, look), c.chosen) << std::strerror(c.error);
+        EXPECT_EQ(looked, places.own);
+    }
 }
 
 TEST(ScriptPlacesMessage, NamesBothPlaces) {

@@ -138,13 +138,18 @@ TEST(ScriptStep, SurvivesANewLevel) {
 
 TEST(ScriptFile, StartUpFailuresNameTheFileAndTheReason) {
     TempFolder folder;
+    std::filesystem::create_symlink(folder.path("nowhere.dat"), folder.path("dangling.dat"));
+    std::filesystem::create_symlink(folder.path("loop.dat"), folder.path("loop.dat"));
     struct Case {
         std::string path;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {folder.path("missing.dat"), "No such file or directory"},
         {folder.path(""), "it is a folder"},
         {"/dev/zero", "it is not a regular file"},
+        {folder.path("dangling.dat"),
+         "it is a link to \"" + folder.path("nowhere.dat") + "\", which is not there"},
+        {folder.path("loop.dat"), "Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         ScriptFile file(c.path);

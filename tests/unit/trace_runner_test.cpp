@@ -29,6 +29,7 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
     const std::string nul = folder.write("nul.keys", std::string("1 3\0"
                                                                  "2\n",
                                                                  6));
+    const std::string bom = folder.write("bom.keys", "\xEF\xBB\xBF" "5 32\n");
     const std::string fifo = folder.path("fifo.keys");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const BadArguments cases[] = {
@@ -57,6 +58,9 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
         {"nulInKeys", ok + " --keys " + nul, "not \"3\\x002\""},
         {"escInPath", ok + " --keys '" + folder.path("\x1b[31mred") + "'", "\\x1b[31mred"},
         {"escInOption", ok + " '--\x1b]0;title\x07'", "\"--\\x1b]0;title\\x07\""},
+        // Invisible, but not to the message: a byte-order mark, a right-to-left override.
+        {"byteOrderMarkInKeys", ok + " --keys " + bom, "not \"\\xef\\xbb\\xbf" "5\""},
+        {"bidiInOption", ok + " '--\xE2\x80\xAE" "evil'", "\"--\\xe2\\x80\\xae" "evil\""},
     };
     for (const BadArguments& c : cases) {
         const BinaryRun r = runBinary(folder, c.args);
