@@ -3,7 +3,9 @@
 #include "option_parser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "printable.h"
 
@@ -31,6 +33,16 @@ const Option* findOption(const CommandLineSyntax& syntax, std::string_view name)
     const auto found = std::find_if(syntax.options.begin(), syntax.options.end(),
                                     [name](const Option& o) { return o.name == name; });
     return found == syntax.options.end() ? nullptr : &*found;
+}
+
+// One value a word of its name in the usage: "FILE" one, "W H" two.
+std::size_t valueCount(const Option& o) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = o.valueName.find_first_not_of(' ', at)) != std::string_view::npos;
+         at = o.valueName.find(' ', at)) {
+        ++n;
+    }
+    return n;
 }
 
 std::string plural(std::size_t n) {
@@ -85,17 +97,27 @@ CommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<const st
         const Option* option = word[1] == '-' ? findOption(syntax, name) : nullptr;
         if (option == nullptr)
             return refuse("unknown option '" + word.substr(0, equals) + "'");
-        if (option->valueName.empty()) {
+        const std::size_t count = valueCount(*option);
+        std::vector<std::string>& values = line.values[name];
+        values.clear();
+        if (count == 0) {
             if (equals != std::string::npos)
                 return refuse("option '--" + name + "' takes no value");
-            line.values[name] = "";
+        } else if (equals != std::string::npos && count == 1) {
+            values.push_back(word.substr(equals + 1));
         } else if (equals != std::string::npos) {
-            line.values[name] = word.substr(equals + 1);
-        } else if (i + 1 < words.size()) {
-            line.values[name] = words[++i];
+            return refuse("option '--" + name + "' takes " + std::to_string(count) +
+                          " values after a blank (" + std::string(option->valueName) + ")");
         } else {
-            return refuse("option '--" + name + "' needs a value (" +
-                          std::string(option->valueName) + ")");
+            for (std::size_t k = 0; k < count; ++k) {
+                if (i + 1 >= words.size()) {
+                    return refuse("option '--" + name + "' needs " +
+                                  (count == 1 ? std::string("a value") :
+                                                std::to_string(count) + " values") +
+                                  " (" + std::string(option->valueName) + ")");
+                }
+                values.push_back(words[++i]);
+            }
         }
     }
     const std::size_t n = line.arguments.size();
@@ -146,21 +168,35 @@ std::string versionText(std::string_view program) {
 }
 
 std::optional<int> answerCommandLine(const CommandLineSyntax& syntax, const CommandLine& line) {
+    std::string text;
     switch (line.action) {
         case CommandLine::Action::Run:
             return std::nullopt;
         case CommandLine::Action::Help:
-            std::fputs(usageText(syntax).c_str(), stdout);
-            return 0;
-        case CommandLine::Action::Version:
-            std::printf("%s\n", versionText(syntax.program).c_str());
-            return 0;
-        case CommandLine::Action::Refuse:
+            text = usageText(syntax);
             break;
+        case CommandLine::Action::Version:
+            text = versionText(syntax.program) + "\n";
+            break;
+        case CommandLine::Action::Refuse:
+            return refuseCommandLine(syntax, line.error);
     }
+    // The answer can fail like any other output, and says so.
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "%s: cannot write the output: %s\n",
+                     std::string(syntax.program).c_str(),
+                     error != 0 ? std::strerror(error) : "the write failed");
+        return 1;
+    }
+    return 0;
+}
+
+int refuseCommandLine(const CommandLineSyntax& syntax, const std::string& why) {
     const std::string program(syntax.program);
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
-                 printable(line.error).c_str(), program.c_str());
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", program.c_str(), printable(why).c_str(),
+                 program.c_str());
     return 2;
 }
 

@@ -14,11 +14,12 @@
 
 namespace shmup {
 
-// One of a program's own options, --name or --name VALUE.
+// One of a program's own options: --name, --name VALUE, or --name with several values.
 struct Option {
-    std::string_view name;       // without the dashes
-    std::string_view valueName;  // what the value is called in the usage ("FILE"); empty: a switch
-    std::string_view help;       // one line
+    std::string_view name;  // without the dashes
+    // What its values are called in the usage, one word each ("FILE", "W H"); empty: a switch.
+    std::string_view valueName;
+    std::string_view help;  // one line
 };
 
 struct CommandLineSyntax {
@@ -36,11 +37,18 @@ constexpr std::size_t kAnyNumber = std::numeric_limits<std::size_t>::max();
 struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
-    std::map<std::string, std::string, std::less<>> values;  // options given; a switch's is ""
+    // The options given, each with its values (none for a switch); given again, the last wins.
+    std::map<std::string, std::vector<std::string>, std::less<>> values;
     std::vector<std::string> arguments;
     std::string error;  // why it was refused
 
     bool has(std::string_view name) const { return values.find(name) != values.end(); }
+    // The option's first value, or "" when it was not given.
+    std::string value(std::string_view name) const {
+        const auto found = values.find(name);
+        return found == values.end() || found->second.empty() ? std::string()
+                                                               : found->second.front();
+    }
 };
 
 // Reads the words after the program's name. The first --help or --version wins over
@@ -53,7 +61,12 @@ std::string usageText(const CommandLineSyntax& syntax);
 std::string versionText(std::string_view program);
 
 // Answers --help and --version on standard output and a refused line on standard error, and
-// gives the exit status (0, or 2 for a refused line); nothing for a line to run.
+// gives the exit status (0, 1 when standard output cannot be written, or 2 for a refused
+// line); nothing for a line to run.
 std::optional<int> answerCommandLine(const CommandLineSyntax& syntax, const CommandLine& line);
+
+// Refuses a line for a reason found after it was read (a value out of range, a required option
+// missing), as a refused line is: one line on standard error. Gives the exit status, 2.
+int refuseCommandLine(const CommandLineSyntax& syntax, const std::string& why);
 
 }  // namespace shmup

@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("shmup-demo"));
         QGuiApplication::setDesktopFileName(QStringLiteral("shmup-demo"));
-        const auto record = commandLine.values.find("record");
-        status =
-            shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
+        status = shmup::runProgram(commandLine.value("record"));
 #ifdef SHMUP_LEAK_CHECK
         // Everything of ours is released by now, so whatever is unreachable is a leak of ours.
         // Checked before the application goes: Qt's platform plug-ins leave some of their own

@@ -11,87 +11,93 @@
 
 namespace shmup {
 
-const char* const kTraceUsage =
-    "usage: shmup-trace --outer W H --client CW CH --ticks N\n"
-    "                   [--seed S] [--script FILE] [--keys FILE] [--calls]\n"
-    "Runs the game and its script without a window and prints the whole game state after\n"
-    "every tick as one line of JSON.\n"
-    "\n"
-    "  --outer W H     outer size of the main window, twips (1 to 1000000)\n"
-    "  --client CW CH  size of its drawing area, twips (1 to 1000000)\n"
-    "  --ticks N       ticks to run after the first level is laid out\n"
-    "  --seed S        start state of the generator (default 327680)\n"
-    "  --script FILE   the command script (default: an empty one)\n"
-    "  --keys FILE     events, one a line: \"T KEYCODE\" (a key press before tick T),\n"
-    "                  \"T size W H CW CH\" (a resize before tick T), \"T reseed S\"\n"
-    "                  (the seed for a reseed from the clock during tick T)\n"
-    "  --calls         add each tick's drawing and window calls to its line\n"
-    "  --help          print this and exit\n"
-    "  --version       print the version and exit\n";
+namespace {
+
+constexpr Option kTraceOptionRows[] = {
+    {"outer", "W H", "outer size of the main window, twips (1 to 1000000); required"},
+    {"client", "CW CH", "size of its drawing area, twips (1 to 1000000); required"},
+    {"ticks", "N", "ticks to run after the first level is laid out; required"},
+    {"seed", "S", "start state of the generator (default 327680)"},
+    {"script", "FILE", "the command script (default: an empty one)"},
+    {"keys", "FILE", "events to inject, one a line (below)"},
+    {"calls", "", "add each tick's drawing and window calls to its line"},
+};
+constexpr std::span<const Option> kTraceOptions{kTraceOptionRows};
+
+constexpr CommandLineSyntax kTraceSyntax{
+    .program = "shmup-trace",
+    .arguments = "",
+    .summary = "Runs the game and its script without a window and prints the whole game state\n"
+               "after every tick as one line of JSON.",
+    .options = kTraceOptions,
+    .minArguments = 0,
+    .maxArguments = 0,
+    .epilogue = "Events in the --keys file, one a line: \"T KEYCODE\" (a key press before tick T),\n"
+                "\"T size W H CW CH\" (a resize before tick T), \"T reseed S\" (the seed for a\n"
+                "reseed from the clock during tick T); \"#\" starts a comment."};
+
+}  // namespace
+
+const CommandLineSyntax& traceCommandLineSyntax() {
+    return kTraceSyntax;
+}
 
 void reportError(std::ostream& err, const std::string& message) {
     err << "shmup-trace: " << printable(message) << '\n';
 }
 
 TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
+    return traceOptions(parseCommandLine(kTraceSyntax, args));
+}
+
+TraceOptions traceOptions(const CommandLine& line) {
     TraceOptions o;
-    bool haveOuter = false, haveClient = false, haveTicks = false;
-    std::size_t i = 0;
-    auto value = [&](const std::string& option) -> const std::string& {
-        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-            throw UsageError(option + " is missing its value");
-        }
-        return args[++i];
-    };
-    auto size = [&](const std::string& option, const char* name) {
-        return static_cast<double>(traceSize(value(option), option + " " + name));
-    };
-    // An empty name is no file at all, which would quietly run without one.
-    auto path = [&](const std::string& option) {
-        const std::string& p = value(option);
-        if (p.empty())
-            throw UsageError(option + " needs a file name, not an empty one");
-        return p;
-    };
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help") {
+    switch (line.action) {
+        case CommandLine::Action::Help:
             o.action = TraceOptions::Action::help;
             return o;
-        } else if (a == "--version") {
+        case CommandLine::Action::Version:
             o.action = TraceOptions::Action::version;
             return o;
-        } else if (a == "--outer") {
-            o.W = size(a, "W");
-            o.H = size(a, "H");
-            haveOuter = true;
-        } else if (a == "--client") {
-            o.CW = size(a, "CW");
-            o.CH = size(a, "CH");
-            haveClient = true;
-        } else if (a == "--ticks") {
-            o.ticks = wholeNumber<long long>(value(a), a);
-            if (o.ticks < 0)
-                throw UsageError("--ticks must not be negative");
-            haveTicks = true;
-        } else if (a == "--seed") {
-            o.seed = wholeNumber<std::int64_t>(value(a), a);
-        } else if (a == "--script") {
-            o.scriptPath = path(a);
-        } else if (a == "--keys") {
-            o.keysPath = path(a);
-        } else if (a == "--calls") {
-            o.calls = true;
-        } else {
-            throw UsageError("unknown option \"" + a + "\" (see shmup-trace --help)");
-        }
+        case CommandLine::Action::Refuse:
+            throw UsageError(line.error);
+        case CommandLine::Action::Run:
+            break;
     }
-    if (!haveOuter)
+    auto values = [&](const char* option) -> const std::vector<std::string>& {
+        return line.values.find(option)->second;
+    };
+    auto size = [&](const char* option, std::size_t i, const char* name) {
+        return static_cast<double>(
+            traceSize(values(option)[i], "--" + std::string(option) + " " + name));
+    };
+    // An empty name is no file at all, which would quietly run without one.
+    auto path = [&](const char* option) {
+        const std::string p = line.value(option);
+        if (p.empty())
+            throw UsageError("--" + std::string(option) + " needs a file name, not an empty one");
+        return p;
+    };
+    if (!line.has("outer"))
         throw UsageError("--outer W H is required");
-    if (!haveClient)
+    if (!line.has("client"))
         throw UsageError("--client CW CH is required");
-    if (!haveTicks)
+    if (!line.has("ticks"))
         throw UsageError("--ticks N is required");
+    o.W = size("outer", 0, "W");
+    o.H = size("outer", 1, "H");
+    o.CW = size("client", 0, "CW");
+    o.CH = size("client", 1, "CH");
+    o.ticks = wholeNumber<long long>(line.value("ticks"), "--ticks");
+    if (o.ticks < 0)
+        throw UsageError("--ticks must not be negative");
+    if (line.has("seed"))
+        o.seed = wholeNumber<std::int64_t>(line.value("seed"), "--seed");
+    if (line.has("script"))
+        o.scriptPath = path("script");
+    if (line.has("keys"))
+        o.keysPath = path("keys");
+    o.calls = line.has("calls");
     return o;
 }
 

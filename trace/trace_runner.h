@@ -10,6 +10,7 @@
 
 #include "arguments.h"
 #include "event_file.h"
+#include "option_parser.h"
 #include "random.h"
 
 namespace shmup {
@@ -26,10 +27,13 @@ struct TraceOptions {
     bool calls = false;
 };
 
+// The options of a line read by the shared parser, or of the words after the program's name;
+// a bad line throws UsageError naming the problem.
+TraceOptions traceOptions(const CommandLine& line);
 TraceOptions parseTraceArguments(const std::vector<std::string>& args);
 
-// What --help prints.
-extern const char* const kTraceUsage;
+// shmup-trace's options, for the shared parser's usage and answers.
+const CommandLineSyntax& traceCommandLineSyntax();
 
 // Writes "shmup-trace: " and the message, made printable, as one line.
 void reportError(std::ostream& err, const std::string& message);

@@ -11,7 +11,7 @@ import unittest
 from harness import program_path
 
 # The programs beside the demo in the build that have a command line of their own.
-PROGRAMS = ["shmup-demo", "moonlite-gen", "fire-sound-gen", "mod-render", "shmup-bench-baseline"]
+PROGRAMS = ["shmup-demo", "shmup-trace", "moonlite-gen", "fire-sound-gen", "mod-render", "shmup-bench-baseline"]
 
 
 def run(program, *args):

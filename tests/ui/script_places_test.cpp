@@ -141,7 +141,7 @@ TEST(DemoCommandLine, TakesHelpVersionAndARecordingsFile) {
     EXPECT_EQ(parse({"--version"}).action, Action::Version);
     const CommandLine record = parse({"--record", "run.events"});
     EXPECT_EQ(record.action, Action::Run);
-    EXPECT_EQ(record.values.at("record"), "run.events");
+    EXPECT_EQ(record.value("record"), "run.events");
     EXPECT_EQ(parse({"--record"}).action, Action::Refuse);
     EXPECT_EQ(parse({"--seed", "5"}).action, Action::Refuse);
     EXPECT_EQ(parse({"demo.dat"}).action, Action::Refuse);

@@ -49,7 +49,7 @@ TEST_P(Lines, GiveTheirAction) {
     if (c.action != Action::Run)
         return;
     EXPECT_EQ(line.arguments, c.arguments);
-    EXPECT_EQ(line.has("record") ? line.values.at("record") : "-", c.record);
+    EXPECT_EQ(line.has("record") ? line.value("record") : "-", c.record);
     EXPECT_EQ(line.has("floor"), c.floor);
 }
 
@@ -175,7 +175,7 @@ TEST(Answer, HelpAndVersionOnStandardOutputARefusalOnStandardError) {
         {Action::Help, 0, usageText(kSyntax), ""},
         {Action::Version, 0, "prog " SHMUP_VERSION "\n", ""},
         {Action::Refuse, 2, "",
-         "prog: unknown option '--bogus'\nTry 'prog --help' for more information.\n"},
+         "prog: unknown option '--bogus' (see prog --help)\n"},
     };
     for (const Row& row : rows) {
         CommandLine line = row.action == Action::Refuse ? refused : CommandLine{};

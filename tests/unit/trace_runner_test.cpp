@@ -34,8 +34,10 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const BadArguments cases[] = {
         {"none", "", "--outer W H is required"},
-        {"unknown", ok + " --fast", "unknown option \"--fast\" (see shmup-trace --help)"},
-        {"missingValue", "--outer 100 --client 100 100 --ticks 1", "--outer is missing its value"},
+        {"unknown", ok + " --fast", "unknown option '--fast' (see shmup-trace --help)"},
+        {"missingValue", "--outer 100 100 --client 100 100 --ticks", "'--ticks' needs a value (N)"},
+        {"valueMissingInTheMiddle", "--outer 100 --client 100 100 --ticks 1",
+         "expects no arguments, was given 2"},
         {"nonNumeric", "--outer 100 100 --client 1e3 100 --ticks 1", "not \"1e3\""},
         {"zeroSize", "--outer 0 100 --client 100 100 --ticks 1", "must be more than 0"},
         {"negativeSize", "--outer 100 100 --client 100 -5 --ticks 1", "must be more than 0"},
@@ -57,10 +59,10 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
         {"longLine", ok + " --keys " + longLine, "line 1: longer than 1024 bytes"},
         {"nulInKeys", ok + " --keys " + nul, "not \"3\\x002\""},
         {"escInPath", ok + " --keys '" + folder.path("\x1b[31mred") + "'", "\\x1b[31mred"},
-        {"escInOption", ok + " '--\x1b]0;title\x07'", "\"--\\x1b]0;title\\x07\""},
+        {"escInOption", ok + " '--\x1b]0;title\x07'", "'--\\x1b]0;title\\x07'"},
         // Invisible, but not to the message: a byte-order mark, a right-to-left override.
         {"byteOrderMarkInKeys", ok + " --keys " + bom, "not \"\\xef\\xbb\\xbf" "5\""},
-        {"bidiInOption", ok + " '--\xE2\x80\xAE" "evil'", "\"--\\xe2\\x80\\xae" "evil\""},
+        {"bidiInOption", ok + " '--\xE2\x80\xAE" "evil'", "'--\\xe2\\x80\\xae" "evil'"},
     };
     for (const BadArguments& c : cases) {
         const BinaryRun r = runBinary(folder, c.args);
@@ -95,7 +97,7 @@ TEST(TraceArguments, HelpAndVersionPrintOnStandardOutputAndNoTrace) {
     TempFolder folder;
     const BinaryRun help = runBinary(folder, "--outer 100 100 --help --ticks x");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: shmup-trace --outer W H --client CW CH --ticks N\n", 0), 0u)
+    EXPECT_EQ(help.out.rfind("Usage: shmup-trace [OPTION]...\n", 0), 0u)
         << help.out;
     EXPECT_NE(help.out.find("--keys FILE"), std::string::npos);
     EXPECT_EQ(help.out.find("\"tick\""), std::string::npos);
