@@ -1,3 +1,5 @@
+// A display that goes away, or a window destroyed from outside, ends the program through its exit routine.
+
 #include "display_loss.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The signals that end the program, noted by their handler and acted on in the event loop.
+
 #include "exit_signals.h"
 
 #include <fcntl.h>

@@ -53,8 +53,8 @@ private:
 };
 
 // The whole program: start-up once there is a screen, the window, the event loop, the exit
-// routine on SIGTERM or SIGINT too, and a recording of the run when `recordPath` names a
-// file. Returns the exit status.
+// routine on SIGTERM, SIGINT or SIGHUP too, and a recording of the run when `recordPath`
+// names a file. Returns the exit status.
 int runProgram(const std::string& recordPath = {});
 
 }  // namespace shmup

@@ -1,3 +1,5 @@
+// Descriptors 0 to 2 opened on /dev/null where they were closed, before anything opens a file.
+
 #include "standard_streams.h"
 
 #include <fcntl.h>

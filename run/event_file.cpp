@@ -1,3 +1,5 @@
+// The event file read and written: one event a line, each at its tick.
+
 #include "event_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The trace line: the whole game state of a tick as one line of JSON.
+
 #include "trace_json.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// Text from outside written so that a message shows all of it and nothing acts on the terminal.
+
 #include "printable.h"
 
 #include "utf8.h"

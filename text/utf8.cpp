@@ -1,3 +1,5 @@
+// UTF-8: well-formed sequences decoded and encoded.
+
 #include "utf8.h"
 
 namespace shmup {

@@ -1,3 +1,5 @@
+// The trace runner: its command line, and a run driven tick by tick with its state printed.
+
 #include "trace_runner.h"
 
 #include <cerrno>
