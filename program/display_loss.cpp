@@ -1,4 +1,4 @@
-// A display that goes away, or a window destroyed from outside, ends the program through its exit routine.
+// A display that goes away, or a window destroyed from outside: the exit routine, then out.
 
 #include "display_loss.h"
 
