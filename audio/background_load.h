@@ -19,8 +19,7 @@ public:
     // Runs `load` on a thread of its own (or here and now, where no thread can be had). Once
     // it returns, `arrived` is given its result under the lock, unless the load was given up
     // by then; what `arrived` leaves in it is kept as the result.
-    explicit BackgroundLoad(std::function<Result()> load,
-                            std::function<void(Result&)> arrived = {})
+    explicit BackgroundLoad(std::function<Result()> load, std::function<void(Result&)> arrived = {})
         : state_(std::make_shared<State>()) {
         auto run = [state = state_, load = std::move(load), arrived = std::move(arrived)] {
             Result result = load();

@@ -49,7 +49,6 @@ public:
     bool isWindowPicture() const override { return own_.subsurface == nullptr; }
     void showChildren(const std::vector<QWidget*>& children, QPlainTextEdit* busyBox) override;
 
-
 private:
     // Shows a child of the view from a surface of its own over the playfield from now on, on
     // top of those shown so far.

@@ -38,7 +38,8 @@ const Option* findOption(const CommandLineSyntax& syntax, std::string_view name)
 // One value a word of its name in the usage: "FILE" one, "W H" two.
 std::size_t valueCount(const Option& o) {
     std::size_t n = 0;
-    for (std::size_t at = 0; (at = o.valueName.find_first_not_of(' ', at)) != std::string_view::npos;
+    for (std::size_t at = 0;
+         (at = o.valueName.find_first_not_of(' ', at)) != std::string_view::npos;
          at = o.valueName.find(' ', at)) {
         ++n;
     }
@@ -111,10 +112,10 @@ CommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<const st
         } else {
             for (std::size_t k = 0; k < count; ++k) {
                 if (i + 1 >= words.size()) {
-                    return refuse("option '--" + name + "' needs " +
-                                  (count == 1 ? std::string("a value") :
-                                                std::to_string(count) + " values") +
-                                  " (" + std::string(option->valueName) + ")");
+                    return refuse(
+                        "option '--" + name + "' needs " +
+                        (count == 1 ? std::string("a value") : std::to_string(count) + " values") +
+                        " (" + std::string(option->valueName) + ")");
                 }
                 values.push_back(words[++i]);
             }

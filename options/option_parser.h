@@ -47,7 +47,7 @@ struct CommandLine {
     std::string value(std::string_view name) const {
         const auto found = values.find(name);
         return found == values.end() || found->second.empty() ? std::string()
-                                                               : found->second.front();
+                                                              : found->second.front();
     }
 };
 

@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "display_loss.h"
-#include "script_places.h"
 #include "exit_signals.h"
 #include "failure_report.h"
 #include "printable.h"
 #include "program_folder.h"
 #include "screen_wait.h"
+#include "script_places.h"
 #include "sprite_book.h"
 #include "status_panel.h"
 

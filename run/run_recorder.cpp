@@ -39,8 +39,8 @@ RunRecorder::~RunRecorder() {
 
 void RunRecorder::fail() {
     const int err = errno;
-    std::fprintf(stderr, "shmup-demo: the recording \"%s\" stops here: %s\n", printable(path_).c_str(),
-                 err != 0 ? std::strerror(err) : "writing failed");
+    std::fprintf(stderr, "shmup-demo: the recording \"%s\" stops here: %s\n",
+                 printable(path_).c_str(), err != 0 ? std::strerror(err) : "writing failed");
     std::fclose(file_);
     file_ = nullptr;
 }

@@ -29,14 +29,16 @@ constexpr std::span<const Option> kTraceOptions{kTraceOptionRows};
 constexpr CommandLineSyntax kTraceSyntax{
     .program = "shmup-trace",
     .arguments = "",
-    .summary = "Runs the game and its script without a window and prints the whole game state\n"
-               "after every tick as one line of JSON.",
+    .summary =
+        "Runs the game and its script without a window and prints the whole game state\n"
+        "after every tick as one line of JSON.",
     .options = kTraceOptions,
     .minArguments = 0,
     .maxArguments = 0,
-    .epilogue = "Events in the --keys file, one a line: \"T KEYCODE\" (a key press before tick T),\n"
-                "\"T size W H CW CH\" (a resize before tick T), \"T reseed S\" (the seed for a\n"
-                "reseed from the clock during tick T); \"#\" starts a comment."};
+    .epilogue =
+        "Events in the --keys file, one a line: \"T KEYCODE\" (a key press before tick T),\n"
+        "\"T size W H CW CH\" (a resize before tick T), \"T reseed S\" (the seed for a\n"
+        "reseed from the clock during tick T); \"#\" starts a comment."};
 
 }  // namespace
 

@@ -29,7 +29,9 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
     const std::string nul = folder.write("nul.keys", std::string("1 3\0"
                                                                  "2\n",
                                                                  6));
-    const std::string bom = folder.write("bom.keys", "\xEF\xBB\xBF" "5 32\n");
+    const std::string bom = folder.write("bom.keys",
+                                         "\xEF\xBB\xBF"
+                                         "5 32\n");
     const std::string fifo = folder.path("fifo.keys");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const BadArguments cases[] = {
@@ -61,8 +63,14 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
         {"escInPath", ok + " --keys '" + folder.path("\x1b[31mred") + "'", "\\x1b[31mred"},
         {"escInOption", ok + " '--\x1b]0;title\x07'", "'--\\x1b]0;title\\x07'"},
         // Invisible, but not to the message: a byte-order mark, a right-to-left override.
-        {"byteOrderMarkInKeys", ok + " --keys " + bom, "not \"\\xef\\xbb\\xbf" "5\""},
-        {"bidiInOption", ok + " '--\xE2\x80\xAE" "evil'", "'--\\xe2\\x80\\xae" "evil'"},
+        {"byteOrderMarkInKeys", ok + " --keys " + bom,
+         "not \"\\xef\\xbb\\xbf"
+         "5\""},
+        {"bidiInOption",
+         ok + " '--\xE2\x80\xAE"
+              "evil'",
+         "'--\\xe2\\x80\\xae"
+         "evil'"},
     };
     for (const BadArguments& c : cases) {
         const BinaryRun r = runBinary(folder, c.args);
@@ -97,8 +105,7 @@ TEST(TraceArguments, HelpAndVersionPrintOnStandardOutputAndNoTrace) {
     TempFolder folder;
     const BinaryRun help = runBinary(folder, "--outer 100 100 --help --ticks x");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: shmup-trace [OPTION]...\n", 0), 0u)
-        << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: shmup-trace [OPTION]...\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--keys FILE"), std::string::npos);
     EXPECT_EQ(help.out.find("\"tick\""), std::string::npos);
     EXPECT_EQ(help.err, "");
