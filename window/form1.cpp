@@ -11,7 +11,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -258,7 +260,28 @@ WindowSizes Form1::liveSizes() const {
             toTwips(view_->width()), toTwips(view_->height())};
 }
 
+// Scaled, a window manager may give the window a size that is no whole number of logical
+// pixels (maximised at scale 2 on a 1080-pixel screen under a 19-pixel title bar: 1061
+// pixels); Qt rounds that to the nearest, which would leave the drawing area's last row, and
+// the bottom of the ship standing on it, off the window. The drawing area keeps to the whole
+// pixels the window has.
+void Form1::keepToWholePixels() {
+    const QWindow* window = windowHandle();
+    const QPlatformWindow* platform = window ? window->handle() : nullptr;
+    if (!platform)
+        return;
+    const qreal ratio = window->devicePixelRatio();
+    const QSize native = platform->geometry().size();
+    const int spareRight =
+        std::max(0, width() - static_cast<int>(std::floor(native.width() / ratio + 1e-9)));
+    const int spareBottom =
+        std::max(0, height() - static_cast<int>(std::floor(native.height() / ratio + 1e-9)));
+    if (contentsMargins() != QMargins(0, 0, spareRight, spareBottom))
+        setContentsMargins(0, 0, spareRight, spareBottom);
+}
+
 void Form1::resizeEvent(QResizeEvent* event) {
+    keepToWholePixels();
     QMainWindow::resizeEvent(event);
     if (activated_)
         run_.resize(liveSizes());

@@ -61,6 +61,7 @@ protected:
 private:
     QSize roomOnScreen() const;
     void fitToScreen();
+    void keepToWholePixels();
     void followScreen(QWindow* window);
     void Form_Activate();
     void Timer1_Timer();
