@@ -11,7 +11,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "system_colours.h"
 #include "tick_probe.h"
 #include "twips.h"
+#include "window_frame.h"
 
 namespace shmup {
 
@@ -63,7 +66,10 @@ Form1::Form1(Run& run, CanvasSurface& surface)
       view_(new PlayfieldView(surface_, this)),
       picStatus_(nullptr),
       lblBlank_(new QLabel(QStringLiteral(" "), view_)),
-      Timer1_(withTickProbe([this] { Timer1_Timer(); })) {
+      Timer1_(withTickProbe([this] { Timer1_Timer(); })),
+      frame_(std::make_unique<WindowFrame>(*this, [this] {
+          QMetaObject::invokeMethod(this, [this] { fitToScreen(); }, Qt::QueuedConnection);
+      })) {
     run_.setWindow(*this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
@@ -133,11 +139,13 @@ Form1::Form1(Run& run, CanvasSurface& surface)
     QWidget::setTabOrder(picStatus_->lblCommandKeywords, picStatus_->txtCommandKeywords);
     picStatus_->setFocus();
 
-    // Un-maximised, the window keeps a size the game can be played in.
+    // Un-maximised, the window keeps a size the game can be played in. The frame the window
+    // manager adds is known only once the window is on the screen: until then no smallest
+    // size is asked for, so that the first maximised picture is not made taller than the
+    // screen by a frame nobody counted.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize available = screen->availableGeometry().size();
-        setMinimumSize(kMinimumSize.boundedTo(available));
-        resize((available * 3 / 4).expandedTo(minimumSize()));
+        resize((available * 3 / 4).expandedTo(kMinimumSize.boundedTo(available)));
     }
 }
 
@@ -172,6 +180,11 @@ bool Form1::event(QEvent* event) {
     // The frame around the window may change without the window's own size.
     if (event->type() == QEvent::Move && activated_)
         run_.resize(liveSizes());
+    // The frame, and with it the room the window has, is known once the window manager has
+    // placed the window, and changes with the window's state.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+        event->type() == QEvent::WindowStateChange)
+        fitToScreen();
     return handled;
 }
 
@@ -181,8 +194,65 @@ void Form1::Form_Activate() {
     if (activated_ || failed_)
         return;
     activated_ = true;
+    fitToScreen();
     view_->prepareToShow();
     run_.start(liveSizes());
+}
+
+// The most the window itself can have on the screen it is on: that screen's available area
+// less the frame around the window.
+QSize Form1::roomOnScreen() const {
+    const QWindow* window = windowHandle();
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QMargins frame = frame_->margins();
+    const QSize room = screen->availableGeometry().size() -
+                       QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    return room.expandedTo(QSize(1, 1));
+}
+
+// The smallest size, and an un-maximised window, never more than the screen has room for:
+// otherwise the bottom of the drawing area, where the ship stands, would be off the screen.
+// A window shrunk so is also put wholly on the screen; one that fits is left where the user
+// put it.
+void Form1::fitToScreen() {
+    QWindow* window = windowHandle();
+    if (!window || !window->isExposed())
+        return;
+    followScreen(window);
+    const QSize room = roomOnScreen();
+    setMinimumSize(kMinimumSize.boundedTo(room));
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QSize fitted = size().boundedTo(room);
+    if (fitted == size())
+        return;
+    // Placed by the window itself, with the frame as the window manager gives it: Qt's own
+    // idea of the frame may be the one the window had maximised.
+    const QMargins frame = frame_->margins();
+    const QRect available = window->screen()->availableGeometry();
+    const QRect framed = QRect(geometry().topLeft(), fitted).marginsAdded(frame);
+    const QPoint corner(
+        std::max(available.left(), std::min(framed.left(), available.right() + 1 - framed.width())),
+        std::max(available.top(), std::min(framed.top(), available.bottom() + 1 - framed.height())));
+    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), fitted));
+}
+
+// A window moved to another screen, or a screen whose panels or docks change, may leave less
+// room than before.
+void Form1::followScreen(QWindow* window) {
+    if (!screenFollowed_) {
+        screenFollowed_ = true;
+        connect(window, &QWindow::screenChanged, this, [this] { fitToScreen(); });
+    }
+    QScreen* screen = window->screen();
+    if (screen == followedScreen_)
+        return;
+    disconnect(availableChanged_);
+    followedScreen_ = screen;
+    availableChanged_ = connect(screen, &QScreen::availableGeometryChanged, this,
+                                [this] { fitToScreen(); });
 }
 
 WindowSizes Form1::liveSizes() const {
@@ -190,7 +260,28 @@ WindowSizes Form1::liveSizes() const {
             toTwips(view_->width()), toTwips(view_->height())};
 }
 
+// Scaled, a window manager may give the window a size that is no whole number of logical
+// pixels (maximised at scale 2 on a 1080-pixel screen under a 19-pixel title bar: 1061
+// pixels); Qt rounds that to the nearest, which would leave the drawing area's last row, and
+// the bottom of the ship standing on it, off the window. The drawing area keeps to the whole
+// pixels the window has.
+void Form1::keepToWholePixels() {
+    const QWindow* window = windowHandle();
+    const QPlatformWindow* platform = window ? window->handle() : nullptr;
+    if (!platform)
+        return;
+    const qreal ratio = window->devicePixelRatio();
+    const QSize native = platform->geometry().size();
+    const int spareRight =
+        std::max(0, width() - static_cast<int>(std::floor(native.width() / ratio + 1e-9)));
+    const int spareBottom =
+        std::max(0, height() - static_cast<int>(std::floor(native.height() / ratio + 1e-9)));
+    if (contentsMargins() != QMargins(0, 0, spareRight, spareBottom))
+        setContentsMargins(0, 0, spareRight, spareBottom);
+}
+
 void Form1::resizeEvent(QResizeEvent* event) {
+    keepToWholePixels();
     QMainWindow::resizeEvent(event);
     if (activated_)
         run_.resize(liveSizes());

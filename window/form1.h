@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "canvas_surface.h"
@@ -15,10 +16,14 @@
 #include "tick_timer.h"
 #include "window_services.h"
 
+class QScreen;
+class QWindow;
+
 namespace shmup {
 
 class PlayfieldView;
 class StatusPanel;
+class WindowFrame;
 
 class Form1 : public QMainWindow, public WindowControls {
 public:
@@ -54,6 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QSize roomOnScreen() const;
+    void fitToScreen();
+    void keepToWholePixels();
+    void followScreen(QWindow* window);
     void Form_Activate();
     void Timer1_Timer();
     void fail(const std::string& message);
@@ -64,10 +73,14 @@ private:
     StatusPanel* picStatus_;
     QLabel* lblBlank_;
     TickTimer Timer1_;
+    std::unique_ptr<WindowFrame> frame_;
 
     bool activated_ = false;
     bool keyPreview_ = false;
     bool failed_ = false;
+    bool screenFollowed_ = false;
+    QScreen* followedScreen_ = nullptr;
+    QMetaObject::Connection availableChanged_;
 };
 
 }  // namespace shmup
