@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 
@@ -313,6 +314,49 @@ TEST(RecordingStart, ABadOneNamesTheProblem) {
                 << c.name << ": " << e.what();
         }
     }
+}
+
+struct CutCase {
+    const char* name;
+    std::string text;
+    bool endedEarly;
+    long long lastTick;
+    std::optional<std::string> cutLine;
+    std::vector<TraceEvent> events;
+};
+
+// A recording is whole only with its closing lines and a line end at its end; a line it was
+// cut inside is not what was written, and is left out.
+TEST(CutRecording, IsToldFromAWholeOneAndItsCutLineLeftOut) {
+    const std::string first =
+        recordingHeaderLine({9600, 7200, 9570, 6735}, 1, "/tmp/demo.dat") + "\n";
+    const CutCase cases[] = {
+        {"whole", first + "1 32\n# ticks 3\n# final {}\n", false, 1, {}, {{1, KeyPress{32}}}},
+        {"wholeWithCrLf", first + "1 32\r\n# ticks 3\r\n# final {}\r\n", false, 1, {},
+         {{1, KeyPress{32}}}},
+        {"noClosingLines", first + "1 32\n5 39\n", true, 5, {},
+         {{1, KeyPress{32}}, {5, KeyPress{39}}}},
+        {"cutInsideAnEvent", first + "1 32\n210 3", true, 1, "210 3", {{1, KeyPress{32}}}},
+        {"cutInsideTheFinalLine", first + "1 32\n# ticks 3\n# final {\"ti", true, 1,
+         "# final {\"ti", {{1, KeyPress{32}}}},
+        {"onlyTheFirstLine", first, true, 0, {}, {}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        const EventFile file = parseEventFile(in, kAnyTick);
+        EXPECT_TRUE(file.isRecording());
+        EXPECT_EQ(file.endedEarly(), c.endedEarly);
+        EXPECT_EQ(file.lastTick, c.lastTick);
+        EXPECT_EQ(file.cutLine, c.cutLine);
+        EXPECT_EQ(file.events.list(), c.events);
+    }
+    // A plain key file is read as it always was: its last line counts without a line end.
+    std::istringstream plain("1 32\n4 3");
+    const EventFile keys = parseEventFile(plain, kAnyTick);
+    EXPECT_FALSE(keys.isRecording());
+    EXPECT_FALSE(keys.endedEarly());
+    EXPECT_EQ(keys.events.list(), (std::vector<TraceEvent>{{1, KeyPress{32}}, {4, KeyPress{3}}}));
 }
 
 }  // namespace

@@ -227,5 +227,51 @@ TEST(Replay, ARecordingRunsAsItsFirstLineAndTicksSay) {
     EXPECT_EQ(r.out, all);
 }
 
+struct EndsEarly {
+    const char* name;
+    std::string args;
+    std::size_t lines;
+    const char* said;  // on standard error; empty for nothing
+};
+
+// A recording that ended early is replayed as far as it goes, with one line saying so.
+TEST(Replay, ARecordingThatEndedEarlySaysWhereAndPlaysWhatItHolds) {
+    TempFolder folder;
+    // No script: the first line names none.
+    const std::string start = "# shmup-trace --outer 9600 7200 --client 9570 6735 --seed 1\n";
+    const std::string cut = folder.write("cut.events", start + "2 32\n4 37\n210 3");
+    const std::string open = folder.write("open.events", start + "2 32\n4 37\n");
+    const std::string plain = folder.write("plain.keys", "2 32\n4 37");
+    const std::string window = "--outer 9600 7200 --client 9570 6735 --seed 1 --ticks 6 --keys ";
+    const EndsEarly cases[] = {
+        {"replayCut", "--replay " + cut, 5,
+         "ends early, at tick 4, without its closing \"# ticks\" and \"# final\" lines, and "
+         "its last line \"210 3\", cut short, is left out; replaying what it holds"},
+        {"replayOpen", "--replay " + open, 5,
+         "ends early, at tick 4, without its closing \"# ticks\" and \"# final\" lines; "
+         "replaying what it holds"},
+        {"keysCut", window + cut, 7, "ends early, at tick 4"},
+        {"plainKeys", window + plain, 7, ""},
+    };
+    std::vector<std::string> outs;
+    for (const EndsEarly& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BinaryRun r = runBinary(folder, c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines);
+        if (*c.said == '\0') {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.err.rfind("shmup-trace: the recording \"", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+        outs.push_back(r.out);
+    }
+    // The cut line is not replayed: the same run as the file without it.
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_EQ(outs[2], outs[3]);
+}
+
 }  // namespace
 }  // namespace shmup::testing
