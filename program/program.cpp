@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "display_loss.h"
 #include "exit_signals.h"
@@ -24,6 +25,16 @@ namespace {
 
 // How long start-up waits for a screen to come on before it gives up.
 constexpr std::chrono::seconds kScreenWait{30};
+
+// What the demo reads, which a recording must never overwrite.
+std::vector<ReadFile> filesTheDemoReads(const std::filesystem::path& folder) {
+    const ScriptPlaces places = scriptPlaces(folder.string());
+    return {{places.own, "your own script"},
+            {places.program, "the demo's script"},
+            {(folder / "Moonlite.mod").string(), "the demo's tune"},
+            {(folder / "fire.wav").string(), "the demo's fire sound"},
+            {"/proc/self/exe", "the program itself"}};
+}
 
 }  // namespace
 
@@ -69,7 +80,7 @@ void Program::release() {
 
 int runProgram(const std::string& recordPath) {
     RunRecorder recorder;
-    if (!recordPath.empty() && !recorder.open(recordPath)) {
+    if (!recordPath.empty() && !recorder.open(recordPath, filesTheDemoReads(programFolder()))) {
         std::fprintf(stderr, "shmup-demo: %s\n", printable(recorder.error()).c_str());
         return 2;
     }

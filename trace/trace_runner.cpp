@@ -22,6 +22,7 @@ constexpr Option kTraceOptionRows[] = {
     {"seed", "S", "start state of the generator (default 327680)"},
     {"script", "FILE", "the command script (default: an empty one)"},
     {"keys", "FILE", "events to inject, one a line (below)"},
+    {"replay", "FILE", "a recording (shmup-demo --record) replayed by itself (below)"},
     {"calls", "", "add each tick's drawing and window calls to its line"},
 };
 constexpr std::span<const Option> kTraceOptions{kTraceOptionRows};
@@ -38,7 +39,14 @@ constexpr CommandLineSyntax kTraceSyntax{
     .epilogue =
         "Events in the --keys file, one a line: \"T KEYCODE\" (a key press before tick T),\n"
         "\"T size W H CW CH\" (a resize before tick T), \"T reseed S\" (the seed for a\n"
-        "reseed from the clock during tick T); \"#\" starts a comment."};
+        "reseed from the clock during tick T); \"#\" starts a comment.\n"
+        "\n"
+        "--replay FILE takes the sizes, the seed and the script from the recording's first\n"
+        "line and its events as --keys would; it runs to its \"# ticks\" line, or as far as\n"
+        "--ticks N says."};
+
+// What --replay takes from the recording, and so must not be given besides.
+constexpr const char* kFromRecording[] = {"outer", "client", "seed", "script", "keys"};
 
 }  // namespace
 
@@ -82,6 +90,24 @@ TraceOptions traceOptions(const CommandLine& line) {
             throw UsageError("--" + std::string(option) + " needs a file name, not an empty one");
         return p;
     };
+    auto ticks = [&] {
+        const auto n = wholeNumber<long long>(line.value("ticks"), "--ticks");
+        if (n < 0)
+            throw UsageError("--ticks must not be negative");
+        return n;
+    };
+    if (line.has("replay")) {
+        for (const char* option : kFromRecording) {
+            if (line.has(option))
+                throw UsageError("--replay takes --" + std::string(option) + " from the recording");
+        }
+        o.replayPath = path("replay");
+        o.ticksGiven = line.has("ticks");
+        if (o.ticksGiven)
+            o.ticks = ticks();
+        o.calls = line.has("calls");
+        return o;
+    }
     if (!line.has("outer"))
         throw UsageError("--outer W H is required");
     if (!line.has("client"))
@@ -92,9 +118,7 @@ TraceOptions traceOptions(const CommandLine& line) {
     o.H = size("outer", 1, "H");
     o.CW = size("client", 0, "CW");
     o.CH = size("client", 1, "CH");
-    o.ticks = wholeNumber<long long>(line.value("ticks"), "--ticks");
-    if (o.ticks < 0)
-        throw UsageError("--ticks must not be negative");
+    o.ticks = ticks();
     if (line.has("seed"))
         o.seed = wholeNumber<std::int64_t>(line.value("seed"), "--seed");
     if (line.has("script"))
@@ -112,15 +136,42 @@ int reportWriteFailure(std::ostream& err) {
     return 1;
 }
 
-int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The run a recording replays: its arguments, and its ticks unless they are given.
+TraceOptions replayOf(TraceOptions o, const EventFile& recording) {
+    o.W = recording.arguments->sizes.W;
+    o.H = recording.arguments->sizes.H;
+    o.CW = recording.arguments->sizes.CW;
+    o.CH = recording.arguments->sizes.CH;
+    o.seed = recording.arguments->seed;
+    o.scriptPath = recording.arguments->scriptPath;
+    if (!o.ticksGiven)
+        o.ticks = recording.ticks.value_or(recording.lastTick);
+    return o;
+}
+
+}  // namespace
+
+int runTrace(const TraceOptions& given, std::ostream& out, std::ostream& err) {
+    TraceOptions o = given;
     TraceEvents events;
-    if (o.keysPath) {
-        try {
-            events = readKeyFile(*o.keysPath, o.ticks);
-        } catch (const UsageError& e) {
-            reportError(err, e.what());
-            return 2;
+    try {
+        if (o.replayPath) {
+            EventFile recording = readRecording(*o.replayPath);
+            if (recording.endedEarly())
+                reportError(err, endedEarlyNote(*o.replayPath, recording));
+            o = replayOf(o, recording);
+            events = std::move(recording.events);
+        } else if (o.keysPath) {
+            EventFile keys = readEventFile(*o.keysPath, o.ticks);
+            if (keys.endedEarly())
+                reportError(err, endedEarlyNote(*o.keysPath, keys));
+            events = std::move(keys.events);
         }
+    } catch (const UsageError& e) {
+        reportError(err, e.what());
+        return 2;
     }
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);

@@ -25,6 +25,10 @@ struct TraceOptions {
     std::optional<std::string> scriptPath{};
     std::optional<std::string> keysPath{};
     bool calls = false;
+    // A recording to replay by itself: its first line gives the sizes, the seed and the
+    // script, its "# ticks" line the ticks unless --ticks shortens the run.
+    std::optional<std::string> replayPath{};
+    bool ticksGiven = true;
 };
 
 // The options of a line read by the shared parser, or of the words after the program's name;

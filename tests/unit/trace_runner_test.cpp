@@ -32,6 +32,7 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
     const std::string bom = folder.write("bom.keys",
                                          "\xEF\xBB\xBF"
                                          "5 32\n");
+    const std::string plainKeys = folder.write("plain.keys", "1 32\n");
     const std::string fifo = folder.path("fifo.keys");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const BadArguments cases[] = {
@@ -71,6 +72,16 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
               "evil'",
          "'--\\xe2\\x80\\xae"
          "evil'"},
+        {"replayAndOuter", "--replay " + plainKeys + " --outer 1 1",
+         "--replay takes --outer from the recording"},
+        {"replayAndKeys", "--keys " + plainKeys + " --replay " + plainKeys,
+         "--replay takes --keys from the recording"},
+        {"replayAndSeed", "--replay " + plainKeys + " --seed 1",
+         "--replay takes --seed from the recording"},
+        {"replayNoFile", "--replay", "'--replay' needs a value (FILE)"},
+        {"replayPlainKeys", "--replay " + plainKeys, "plain.keys: not a recording"},
+        {"replayMissing", "--replay " + folder.path("nope.events"),
+         "nope.events\": No such file or directory"},
     };
     for (const BadArguments& c : cases) {
         const BinaryRun r = runBinary(folder, c.args);
@@ -197,6 +208,82 @@ TEST(Trace, PrintsTicksPastTwoToThe31InFull) {
     std::string line;
     appendTraceLine(line, 3000000000, GameState{}, 0, {}, nullptr);
     EXPECT_EQ(line.rfind("{\"tick\":3000000000,", 0), 0u) << line.substr(0, 40);
+}
+
+// A recording replayed by itself runs as its first line's arguments and its "# ticks" say.
+TEST(Replay, ARecordingRunsAsItsFirstLineAndTicksSay) {
+    TempFolder folder;
+    const std::string script = folder.write("it's a $cript\nhere.dat", "left,fire,right\n");
+    const WindowSizes sizes{9600, 7200, 9570, 6735};
+    const std::string events = "2 reseed 99\n3 32\n5 37\n6 size 9000 7000 8970 6535\n";
+    const std::string recording = folder.write(
+        "run.events", recordingHeaderLine(sizes, 4242, script) + "\n" + events +
+                          "# ticks 8\n# final {}\n");
+    TraceOptions given{.W = 9600, .H = 7200, .CW = 9570, .CH = 6735, .ticks = 8, .seed = 4242};
+    given.scriptPath = script;
+    given.keysPath = folder.write("plain.keys", events);
+    const auto expected = traceLines(given);
+    ASSERT_EQ(expected.size(), 9u);
+
+    const TraceOptions replay = parseTraceArguments({"--replay", recording});
+    EXPECT_EQ(traceLines(replay), expected);
+    // --ticks stops it earlier.
+    const auto shorter = traceLines(parseTraceArguments({"--ticks", "4", "--replay", recording}));
+    EXPECT_EQ(shorter, std::vector<std::string>(expected.begin(), expected.begin() + 5));
+
+    // The real program, for its exit status and a quiet standard error.
+    const BinaryRun r = runBinary(folder, "--replay " + recording);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string all;
+    for (const auto& line : expected) all += line + "\n";
+    EXPECT_EQ(r.out, all);
+}
+
+struct EndsEarly {
+    const char* name;
+    std::string args;
+    std::size_t lines;
+    const char* said;  // on standard error; empty for nothing
+};
+
+// A recording that ended early is replayed as far as it goes, with one line saying so.
+TEST(Replay, ARecordingThatEndedEarlySaysWhereAndPlaysWhatItHolds) {
+    TempFolder folder;
+    // No script: the first line names none.
+    const std::string start = "# shmup-trace --outer 9600 7200 --client 9570 6735 --seed 1\n";
+    const std::string cut = folder.write("cut.events", start + "2 32\n4 37\n210 3");
+    const std::string open = folder.write("open.events", start + "2 32\n4 37\n");
+    const std::string plain = folder.write("plain.keys", "2 32\n4 37");
+    const std::string window = "--outer 9600 7200 --client 9570 6735 --seed 1 --ticks 6 --keys ";
+    const EndsEarly cases[] = {
+        {"replayCut", "--replay " + cut, 5,
+         "ends early, at tick 4, without its closing \"# ticks\" and \"# final\" lines, and "
+         "its last line \"210 3\", cut short, is left out; replaying what it holds"},
+        {"replayOpen", "--replay " + open, 5,
+         "ends early, at tick 4, without its closing \"# ticks\" and \"# final\" lines; "
+         "replaying what it holds"},
+        {"keysCut", window + cut, 7, "ends early, at tick 4"},
+        {"plainKeys", window + plain, 7, ""},
+    };
+    std::vector<std::string> outs;
+    for (const EndsEarly& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BinaryRun r = runBinary(folder, c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines);
+        if (*c.said == '\0') {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.err.rfind("shmup-trace: the recording \"", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+        outs.push_back(r.out);
+    }
+    // The cut line is not replayed: the same run as the file without it.
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_EQ(outs[2], outs[3]);
 }
 
 }  // namespace
