@@ -11,6 +11,7 @@
 #include <istream>
 #include <limits>
 #include <streambuf>
+#include <string_view>
 
 namespace shmup {
 
@@ -53,25 +54,28 @@ private:
     char buffer_[65536];
 };
 
-enum class LineEnd { line, tooLong, input };
+enum class LineEnd { line, cut, tooLong, input };
 
-// Reads up to the next LF. A comment may run on past kMaxKeyLine: what is past it is
-// skipped, since no one reads it.
-LineEnd readLine(std::streambuf& in, std::string& line) {
+// Reads up to the next LF: `cut` when the input ends first, after some bytes of the line.
+// An event line longer than kMaxKeyLine is tooLong; a comment, or any line when `raw`, is
+// kept up to kMaxCommentLine and its rest skipped, which `clipped` tells.
+LineEnd readLine(std::streambuf& in, std::string& line, bool raw, bool& clipped) {
     line.clear();
+    clipped = false;
     for (;;) {
         const int c = in.sbumpc();
         if (c == std::char_traits<char>::eof())
-            return line.empty() ? LineEnd::input : LineEnd::line;
+            return line.empty() && !clipped ? LineEnd::input : LineEnd::cut;
         if (c == '\n')
             return LineEnd::line;
-        if (line.size() == kMaxKeyLine) {
+        if (line.size() == kMaxKeyLine && !raw) {
             const auto start = line.find_first_not_of(" \t");
             if (start == std::string::npos || line[start] != '#')
                 return LineEnd::tooLong;
-            int d = c;
-            while (d != '\n' && d != std::char_traits<char>::eof()) d = in.sbumpc();
-            return LineEnd::line;
+        }
+        if (line.size() == kMaxCommentLine) {
+            clipped = true;
+            continue;
         }
         line.push_back(static_cast<char>(c));
     }
@@ -178,32 +182,160 @@ std::vector<TraceEvent> TraceEvents::list() const {
     return all;
 }
 
-TraceEvents parseKeyFile(std::istream& in, long long lastTick) {
-    TraceEvents events;
+namespace {
+
+constexpr std::string_view kRecordingStart = "# shmup-trace ";
+
+// A byte a shell takes as it is outside quotes, in any place of a word.
+bool shellPlain(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("@%+=:,./-_").find(c) != std::string_view::npos;
+}
+
+// Whether a single quote is open at the end of `text`, given whether one was at its start.
+bool quoteOpenAfter(std::string_view text, bool open) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (open) {
+            open = text[i] != '\'';
+        } else if (text[i] == '\\') {
+            ++i;
+        } else {
+            open = text[i] == '\'';
+        }
+    }
+    return open;
+}
+
+RecordingArguments argumentsOf(const std::vector<std::string>& words) {
+    RecordingArguments a;
+    bool outer = false, client = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= words.size())
+                throw UsageError(w + " is missing its value");
+            return words[++i];
+        };
+        auto size = [&](const char* name) {
+            return static_cast<double>(traceSize(value(), w + " " + name));
+        };
+        if (w == "--outer") {
+            a.sizes.W = size("W");
+            a.sizes.H = size("H");
+            outer = true;
+        } else if (w == "--client") {
+            a.sizes.CW = size("CW");
+            a.sizes.CH = size("CH");
+            client = true;
+        } else if (w == "--seed") {
+            a.seed = wholeNumber<std::int64_t>(value(), w);
+        } else if (w == "--script") {
+            a.scriptPath = value();
+            if (a.scriptPath->empty())
+                throw UsageError("--script needs a file name, not an empty one");
+        } else {
+            throw UsageError("unknown argument \"" + w + "\"");
+        }
+    }
+    if (!outer || !client)
+        throw UsageError("it has no --outer W H and --client CW CH");
+    return a;
+}
+
+// The first line, "# shmup-trace ARGS", joined with the lines its quotes run on over.
+// Returns the number of the last line it takes.
+long long readRecordingStart(std::streambuf& in, std::string line, LineEnd end, bool clipped,
+                             EventFile& file) {
+    const std::string where = "key file line 1: the recording's first line";
+    long long lineNo = 1;
+    std::string text = line.substr(kRecordingStart.size());
+    bool open = quoteOpenAfter(text, false);
+    for (;;) {
+        if (clipped || text.size() > kMaxCommentLine) {
+            throw UsageError(where + " is longer than " + std::to_string(kMaxCommentLine) +
+                             " bytes");
+        }
+        if (end == LineEnd::cut)
+            throw UsageError(where + " has no line end");
+        if (!open)
+            break;
+        end = readLine(in, line, true, clipped);
+        if (end == LineEnd::input)
+            throw UsageError(where + " has a quote that is not closed");
+        ++lineNo;
+        text += '\n';
+        text += line;
+        open = quoteOpenAfter(line, true);
+    }
+    // A CR LF line end; the writer ends the line with no CR of its own.
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    try {
+        file.arguments = argumentsOf(shellWords(text));
+    } catch (const UsageError& e) {
+        throw UsageError(where + ": " + e.what());
+    }
+    return lineNo;
+}
+
+// "# ticks N" and "# final JSON", which close a recording; other comments say nothing.
+void readClosingLine(const std::string& line, const std::string& where, EventFile& file) {
+    constexpr std::string_view ticks = "# ticks ", final = "# final ";
+    if (line.rfind(ticks, 0) == 0) {
+        file.ticks = wholeNumber<long long>(line.substr(ticks.size()), where + ": the ticks");
+    } else if (line.rfind(final, 0) == 0) {
+        file.finalLine = line.substr(final.size());
+    }
+}
+
+}  // namespace
+
+EventFile parseEventFile(std::istream& in, long long lastTick) {
+    EventFile file;
     std::string line;
+    bool clipped = false;
     std::streambuf& buffer = *in.rdbuf();
     for (long long lineNo = 1;; ++lineNo) {
-        const LineEnd end = readLine(buffer, line);
+        const LineEnd end = readLine(buffer, line, false, clipped);
         if (end == LineEnd::input)
             break;
         const std::string where = "key file line " + std::to_string(lineNo);
         if (end == LineEnd::tooLong) {
             throw UsageError(where + ": longer than " + std::to_string(kMaxKeyLine) + " bytes");
         }
+        if (lineNo == 1 && line.rfind(kRecordingStart, 0) == 0) {
+            lineNo = readRecordingStart(buffer, line, end, clipped, file);
+            continue;
+        }
+        // What a recording wrote is whole lines; a part of one is not what was written.
+        if (end == LineEnd::cut && file.isRecording()) {
+            file.cutLine = line;
+            break;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#')
+        if (start == std::string::npos)
             continue;
+        if (line[start] == '#') {
+            if (file.isRecording())
+                readClosingLine(line, where, file);
+            continue;
+        }
         const TraceEvent e = eventOf(fieldsOf(line), where);
+        file.lastTick = e.tick;
         if (e.tick <= lastTick)
-            events.add(e);
+            file.events.add(e);
     }
-    events.orderByTick();
-    return events;
+    file.events.orderByTick();
+    return file;
 }
 
-TraceEvents readKeyFile(const std::string& path, long long lastTick) {
+TraceEvents parseKeyFile(std::istream& in, long long lastTick) {
+    return parseEventFile(in, lastTick).events;
+}
+
+EventFile readEventFile(const std::string& path, long long lastTick) {
     // Without O_NONBLOCK, opening a pipe waits for a writer, perhaps for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -218,12 +350,83 @@ TraceEvents readKeyFile(const std::string& path, long long lastTick) {
         throw UsageError(cannotRead(path, "it is not a regular file"));
     std::istream in(&reader);
     try {
-        return parseKeyFile(in, lastTick);
+        return parseEventFile(in, lastTick);
     } catch (const ReadFailure& f) {
         throw UsageError(cannotRead(path, std::strerror(f.error)));
     } catch (const UsageError& e) {
         throw UsageError(path + ": " + e.what());
     }
+}
+
+TraceEvents readKeyFile(const std::string& path, long long lastTick) {
+    return readEventFile(path, lastTick).events;
+}
+
+EventFile readRecording(const std::string& path) {
+    EventFile file = readEventFile(path, std::numeric_limits<long long>::max());
+    if (!file.isRecording()) {
+        throw UsageError(path + ": not a recording: its first line is not \"" +
+                         std::string(kRecordingStart) + "ARGS\"");
+    }
+    return file;
+}
+
+std::string endedEarlyNote(const std::string& path, const EventFile& file) {
+    std::string note =
+        "the recording \"" + path + "\" ends early, at tick " + std::to_string(file.lastTick);
+    if (!file.ticks || !file.finalLine)
+        note += ", without its closing \"# ticks\" and \"# final\" lines";
+    if (file.cutLine)
+        note += ", and its last line \"" + *file.cutLine + "\", cut short, is left out";
+    return note + "; replaying what it holds";
+}
+
+std::string shellQuoted(const std::string& word) {
+    if (!word.empty() && std::all_of(word.begin(), word.end(), shellPlain))
+        return word;
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::vector<std::string> shellWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t close = text.find('\'', i + 1);
+            if (close == std::string::npos)
+                throw UsageError("a quote is not closed");
+            word.append(text, i + 1, close - i - 1);
+            i = close;
+        } else if (c == '\\') {
+            if (i + 1 == text.size() || text[i + 1] == '\n')
+                throw UsageError("a backslash ends a line");
+            word += text[++i];
+        } else if (shellPlain(c)) {
+            word += c;
+        } else {
+            throw UsageError(std::string("\"") + c + "\" is not quoted");
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
 }
 
 namespace {
@@ -249,8 +452,16 @@ std::string reseedLine(long long tick, std::int64_t seed) {
 
 std::string recordingHeaderLine(const WindowSizes& s, std::uint32_t seed,
                                 const std::string& scriptPath) {
-    return "# shmup-trace --outer " + whole(s.W) + " " + whole(s.H) + " --client " + whole(s.CW) +
-           " " + whole(s.CH) + " --seed " + std::to_string(seed) + " --script " + scriptPath;
+    std::string line(kRecordingStart);
+    for (const std::string& word :
+         {std::string("--outer"), whole(s.W), whole(s.H), std::string("--client"), whole(s.CW),
+          whole(s.CH), std::string("--seed"), std::to_string(seed), std::string("--script"),
+          scriptPath}) {
+        if (line.size() > kRecordingStart.size())
+            line += ' ';
+        line += shellQuoted(word);
+    }
+    return line;
 }
 
 std::string recordingTicksLine(long long ticks) {

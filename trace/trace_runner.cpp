@@ -14,6 +14,7 @@ namespace shmup {
 const char* const kTraceUsage =
     "usage: shmup-trace --outer W H --client CW CH --ticks N\n"
     "                   [--seed S] [--script FILE] [--keys FILE] [--calls]\n"
+    "       shmup-trace --replay FILE [--ticks N] [--calls]\n"
     "Runs the game and its script without a window and prints the whole game state after\n"
     "every tick as one line of JSON.\n"
     "\n"
@@ -25,6 +26,9 @@ const char* const kTraceUsage =
     "  --keys FILE     events, one a line: \"T KEYCODE\" (a key press before tick T),\n"
     "                  \"T size W H CW CH\" (a resize before tick T), \"T reseed S\"\n"
     "                  (the seed for a reseed from the clock during tick T)\n"
+    "  --replay FILE   a recording (shmup-demo --record FILE) replayed by itself: the\n"
+    "                  sizes, seed and script from its first line, the ticks from its\n"
+    "                  \"# ticks\" line (--ticks N stops earlier or later)\n"
     "  --calls         add each tick's drawing and window calls to its line\n"
     "  --help          print this and exit\n"
     "  --version       print the version and exit\n";
@@ -36,6 +40,8 @@ void reportError(std::ostream& err, const std::string& message) {
 TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
     TraceOptions o;
     bool haveOuter = false, haveClient = false, haveTicks = false;
+    // What --replay takes from the recording, and so must not be given as well.
+    std::string fromRecording;
     std::size_t i = 0;
     auto value = [&](const std::string& option) -> const std::string& {
         if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
@@ -65,10 +71,12 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
             o.W = size(a, "W");
             o.H = size(a, "H");
             haveOuter = true;
+            fromRecording = a;
         } else if (a == "--client") {
             o.CW = size(a, "CW");
             o.CH = size(a, "CH");
             haveClient = true;
+            fromRecording = a;
         } else if (a == "--ticks") {
             o.ticks = wholeNumber<long long>(value(a), a);
             if (o.ticks < 0)
@@ -76,15 +84,26 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
             haveTicks = true;
         } else if (a == "--seed") {
             o.seed = wholeNumber<std::int64_t>(value(a), a);
+            fromRecording = a;
         } else if (a == "--script") {
             o.scriptPath = path(a);
+            fromRecording = a;
         } else if (a == "--keys") {
             o.keysPath = path(a);
+            fromRecording = a;
+        } else if (a == "--replay") {
+            o.replayPath = path(a);
         } else if (a == "--calls") {
             o.calls = true;
         } else {
             throw UsageError("unknown option \"" + a + "\" (see shmup-trace --help)");
         }
+    }
+    if (o.replayPath) {
+        if (!fromRecording.empty())
+            throw UsageError("--replay takes " + fromRecording + " from the recording");
+        o.ticksGiven = haveTicks;
+        return o;
     }
     if (!haveOuter)
         throw UsageError("--outer W H is required");
@@ -102,15 +121,42 @@ int reportWriteFailure(std::ostream& err) {
     return 1;
 }
 
-int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The run a recording replays: its arguments, and its ticks unless they are given.
+TraceOptions replayOf(TraceOptions o, const EventFile& recording) {
+    o.W = recording.arguments->sizes.W;
+    o.H = recording.arguments->sizes.H;
+    o.CW = recording.arguments->sizes.CW;
+    o.CH = recording.arguments->sizes.CH;
+    o.seed = recording.arguments->seed;
+    o.scriptPath = recording.arguments->scriptPath;
+    if (!o.ticksGiven)
+        o.ticks = recording.ticks.value_or(recording.lastTick);
+    return o;
+}
+
+}  // namespace
+
+int runTrace(const TraceOptions& given, std::ostream& out, std::ostream& err) {
+    TraceOptions o = given;
     TraceEvents events;
-    if (o.keysPath) {
-        try {
-            events = readKeyFile(*o.keysPath, o.ticks);
-        } catch (const UsageError& e) {
-            reportError(err, e.what());
-            return 2;
+    try {
+        if (o.replayPath) {
+            EventFile recording = readRecording(*o.replayPath);
+            if (recording.endedEarly())
+                reportError(err, endedEarlyNote(*o.replayPath, recording));
+            o = replayOf(o, recording);
+            events = std::move(recording.events);
+        } else if (o.keysPath) {
+            EventFile keys = readEventFile(*o.keysPath, o.ticks);
+            if (keys.endedEarly())
+                reportError(err, endedEarlyNote(*o.keysPath, keys));
+            events = std::move(keys.events);
         }
+    } catch (const UsageError& e) {
+        reportError(err, e.what());
+        return 2;
     }
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);

@@ -24,6 +24,10 @@ struct TraceOptions {
     std::optional<std::string> scriptPath{};
     std::optional<std::string> keysPath{};
     bool calls = false;
+    // A recording to replay by itself: its first line gives the sizes, the seed and the
+    // script, its "# ticks" line the ticks unless --ticks shortens the run.
+    std::optional<std::string> replayPath{};
+    bool ticksGiven = true;
 };
 
 TraceOptions parseTraceArguments(const std::vector<std::string>& args);

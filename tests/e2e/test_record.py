@@ -54,11 +54,14 @@ class RecordAndReplay(unittest.TestCase):
             text = f.read()
         self.assertGreaterEqual(text.count(" size "), 2, text[:2000])
         self.assertIn(" reseed ", text)
-        replay = subprocess.run([TRACE, *args, "--ticks", str(ticks), "--keys", record],
-                                capture_output=True, text=True, timeout=120)
-        self.assertEqual(replay.returncode, 0, replay.stderr)
-        last = json.loads(replay.stdout.splitlines()[-1])
-        self.assertEqual(last, final)
+        # By the first line's arguments, and by the recording alone.
+        for command in ([TRACE, *args, "--ticks", str(ticks), "--keys", record],
+                        [TRACE, "--replay", record]):
+            replay = subprocess.run(command, capture_output=True, text=True, timeout=120)
+            self.assertEqual(replay.returncode, 0, replay.stderr)
+            self.assertEqual(replay.stderr, "")
+            last = json.loads(replay.stdout.splitlines()[-1])
+            self.assertEqual(last, final)
 
 
 class RecordingFaults(unittest.TestCase):

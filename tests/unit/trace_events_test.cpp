@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
 #include <sstream>
 
 #include "seeds.h"
@@ -217,6 +218,101 @@ TEST(ReseedEvent, SeedsTheFirstLayoutAtTickZeroAndTheScriptsWaitLater) {
     const double wait = std::floor(double{expected.Rnd()} * 10);
     ASSERT_NE(number(plain[1], "scriptDelay"), wait) << "pick a seed that changes the wait";
     EXPECT_EQ(number(one[1], "scriptDelay"), wait);
+}
+
+// A recording's first line names the script by whatever bytes its path holds.
+struct AwkwardPath {
+    const char* name;
+    std::string path;
+};
+const AwkwardPath kAwkwardPaths[] = {
+    {"plain", "/usr/lib/shmup-demo/demo.dat"},
+    {"spaces", "/home/a b/  two  /demo.dat"},
+    {"dollarsAndCommands", "/tmp/$HOME/${x}$(touch gone)`id`.dat"},
+    {"quotes", "/tmp/it's \"here\" \\'.dat"},
+    {"onlyAQuote", "'"},
+    {"newline", "/tmp/two\nlines/demo.dat"},
+    {"newlineThenHash", "/tmp/x\n# ticks 5\n1 32"},
+    {"endsInNewline", "/tmp/x\n"},
+    {"notUtf8", "/tmp/\xff\xfe\x80\xc3.dat"},
+    {"controlBytes", "/tmp/\x01\x1b[31m\t\r\x7f.dat"},
+    {"globsAndHash", "/tmp/#*?[a]~!;&|<>().dat"},
+    {"dashFirst", "-x"},
+};
+
+// What `sh` makes of ARGS with eval "set -- ARGS": its words.
+std::vector<std::string> shellReads(const TempFolder& folder, const std::string& args) {
+    const std::string file = folder.write("args", args);
+    const std::string command = "sh -c 'ARGS=$(cat \"$1\"); eval \"set -- $ARGS\"; "
+                                "printf \"%s\\0\" \"$@\"' sh '" + file + "'";
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) {
+        ADD_FAILURE() << "no shell";
+        return {};
+    }
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        bytes.append(buffer, n);
+    EXPECT_EQ(::pclose(out), 0);
+    std::vector<std::string> words;
+    for (std::size_t at = 0, end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1)
+        words.push_back(bytes.substr(at, end - at));
+    return words;
+}
+
+TEST(RecordingStart, ItsArgumentsComeBackExactlyThroughTheReaderAndAShell) {
+    TempFolder folder;
+    const WindowSizes sizes{28800, 16200, 28770, 15345};
+    for (const AwkwardPath& c : kAwkwardPaths) {
+        SCOPED_TRACE(c.name);
+        const std::string first = recordingHeaderLine(sizes, 4242, c.path);
+        std::istringstream in(first + "\n1 32\n# ticks 3\n# final {}\n");
+        const EventFile file = parseEventFile(in, kAnyTick);
+        EXPECT_EQ(file.arguments, (RecordingArguments{sizes, 4242, c.path}));
+        EXPECT_EQ(file.events.list(), (std::vector<TraceEvent>{{1, KeyPress{32}}}));
+        EXPECT_EQ(file.ticks, 3);
+        EXPECT_FALSE(file.endedEarly());
+
+        const std::string args = first.substr(std::string("# shmup-trace ").size());
+        EXPECT_EQ(shellWords(args), shellReads(folder, args));
+        EXPECT_EQ(shellReads(folder, args),
+                  (std::vector<std::string>{"--outer", "28800", "16200", "--client", "28770",
+                                            "15345", "--seed", "4242", "--script", c.path}));
+    }
+}
+
+TEST(RecordingStart, StaysAsItWasForAPlainPath) {
+    EXPECT_EQ(recordingHeaderLine({9600, 7200, 9570, 6735}, 7, "/usr/lib/shmup-demo/demo.dat"),
+              "# shmup-trace --outer 9600 7200 --client 9570 6735 --seed 7 --script "
+              "/usr/lib/shmup-demo/demo.dat");
+    EXPECT_EQ(shellQuoted("it's"), "'it'\\''s'");
+    EXPECT_EQ(shellQuoted(""), "''");
+}
+
+TEST(RecordingStart, ABadOneNamesTheProblem) {
+    const BadLine cases[] = {
+        {"quoteNotClosed", "# shmup-trace --outer 1 1 --client 1 1 --script '/a\n1 32\n",
+         "a quote that is not closed"},
+        {"unquotedDollar", "# shmup-trace --outer 1 1 --client 1 1 --script $HOME\n",
+         "\"$\" is not quoted"},
+        {"unknownArgument", "# shmup-trace --outer 1 1 --client 1 1 --keys x\n",
+         "unknown argument \"--keys\""},
+        {"noSizes", "# shmup-trace --seed 3\n", "no --outer W H"},
+        {"badSize", "# shmup-trace --outer 0 1 --client 1 1\n", "--outer W must be more than 0"},
+        {"noLineEnd", "# shmup-trace --outer 1 1 --client 1 1", "has no line end"},
+        {"badTicks", "# shmup-trace --outer 1 1 --client 1 1\n# ticks many\n", "line 2: the ticks"},
+    };
+    for (const BadLine& c : cases) {
+        try {
+            std::istringstream in(c.text);
+            parseEventFile(in, kAnyTick);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos)
+                << c.name << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
     const std::string nul = folder.write("nul.keys", std::string("1 3\0"
                                                                  "2\n",
                                                                  6));
+    const std::string plainKeys = folder.write("plain.keys", "1 32\n");
     const std::string fifo = folder.path("fifo.keys");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const BadArguments cases[] = {
@@ -57,6 +58,16 @@ TEST(TraceArguments, BadOnesPrintOneLineAndExitWith2) {
         {"nulInKeys", ok + " --keys " + nul, "not \"3\\x002\""},
         {"escInPath", ok + " --keys '" + folder.path("\x1b[31mred") + "'", "\\x1b[31mred"},
         {"escInOption", ok + " '--\x1b]0;title\x07'", "\"--\\x1b]0;title\\x07\""},
+        {"replayAndOuter", "--replay " + plainKeys + " --outer 1 1",
+         "--replay takes --outer from the recording"},
+        {"replayAndKeys", "--keys " + plainKeys + " --replay " + plainKeys,
+         "--replay takes --keys from the recording"},
+        {"replayAndSeed", "--replay " + plainKeys + " --seed 1",
+         "--replay takes --seed from the recording"},
+        {"replayNoFile", "--replay", "--replay is missing its value"},
+        {"replayPlainKeys", "--replay " + plainKeys, "plain.keys: not a recording"},
+        {"replayMissing", "--replay " + folder.path("nope.events"),
+         "nope.events\": No such file or directory"},
     };
     for (const BadArguments& c : cases) {
         const BinaryRun r = runBinary(folder, c.args);
@@ -184,6 +195,36 @@ TEST(Trace, PrintsTicksPastTwoToThe31InFull) {
     std::string line;
     appendTraceLine(line, 3000000000, GameState{}, 0, {}, nullptr);
     EXPECT_EQ(line.rfind("{\"tick\":3000000000,", 0), 0u) << line.substr(0, 40);
+}
+
+// A recording replayed by itself runs as its first line's arguments and its "# ticks" say.
+TEST(Replay, ARecordingRunsAsItsFirstLineAndTicksSay) {
+    TempFolder folder;
+    const std::string script = folder.write("it's a $cript\nhere.dat", "left,fire,right\n");
+    const WindowSizes sizes{9600, 7200, 9570, 6735};
+    const std::string events = "2 reseed 99\n3 32\n5 37\n6 size 9000 7000 8970 6535\n";
+    const std::string recording = folder.write(
+        "run.events", recordingHeaderLine(sizes, 4242, script) + "\n" + events +
+                          "# ticks 8\n# final {}\n");
+    TraceOptions given{.W = 9600, .H = 7200, .CW = 9570, .CH = 6735, .ticks = 8, .seed = 4242};
+    given.scriptPath = script;
+    given.keysPath = folder.write("plain.keys", events);
+    const auto expected = traceLines(given);
+    ASSERT_EQ(expected.size(), 9u);
+
+    const TraceOptions replay = parseTraceArguments({"--replay", recording});
+    EXPECT_EQ(traceLines(replay), expected);
+    // --ticks stops it earlier.
+    const auto shorter = traceLines(parseTraceArguments({"--ticks", "4", "--replay", recording}));
+    EXPECT_EQ(shorter, std::vector<std::string>(expected.begin(), expected.begin() + 5));
+
+    // The real program, for its exit status and a quiet standard error.
+    const BinaryRun r = runBinary(folder, "--replay " + recording);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string all;
+    for (const auto& line : expected) all += line + "\n";
+    EXPECT_EQ(r.out, all);
 }
 
 }  // namespace
