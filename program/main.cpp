@@ -34,9 +34,11 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("shmup-demo"));
         QGuiApplication::setDesktopFileName(QStringLiteral("shmup-demo"));
-        const auto record = commandLine.values.find("record");
-        status =
-            shmup::runProgram(record == commandLine.values.end() ? std::string() : record->second);
+        const auto value = [&commandLine](const char* name) {
+            const auto found = commandLine.values.find(name);
+            return found == commandLine.values.end() ? std::string() : found->second;
+        };
+        status = shmup::runProgram(value("record"), value("replay"));
 #ifdef SHMUP_LEAK_CHECK
         // Everything of ours is released by now, so whatever is unreachable is a leak of ours.
         // Checked before the application goes: Qt's platform plug-ins leave some of their own
