@@ -26,8 +26,8 @@ QRect scaledRect(const QRect& r, qreal scale) {
 Fit fitInto(QSize picture, QSize area) {
     picture = picture.expandedTo(QSize(1, 1));
     area = area.expandedTo(QSize(1, 1));
-    qreal scale = std::min(qreal(area.width()) / picture.width(),
-                           qreal(area.height()) / picture.height());
+    qreal scale =
+        std::min(qreal(area.width()) / picture.width(), qreal(area.height()) / picture.height());
     // A quotient rounded upwards would make the picture a pixel wider than the area.
     const auto fits = [&] {
         const QSize shown = enlarged(picture, scale);
@@ -35,9 +35,9 @@ Fit fitInto(QSize picture, QSize area) {
     };
     while (!fits()) scale = std::nextafter(scale, 0.0);
     const QSize shown = enlarged(picture, scale);
-    return {scale, QRect(QPoint((area.width() - shown.width()) / 2,
-                                (area.height() - shown.height()) / 2),
-                         shown)};
+    return {scale,
+            QRect(QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2),
+                  shown)};
 }
 
 QSize Enlargement::fit(QSize canvas, qreal scale) {

@@ -199,8 +199,8 @@ void PlayfieldView::fitPicture() {
         if (shown.isEmpty())
             continue;
         surface_.writeArea(shown.translated(at), [&](uchar* bits, std::size_t stride) {
-            uchar* const origin =
-                bits + static_cast<std::size_t>(at.y()) * stride + static_cast<std::size_t>(at.x()) * sizeof(QRgb);
+            uchar* const origin = bits + static_cast<std::size_t>(at.y()) * stride +
+                                  static_cast<std::size_t>(at.x()) * sizeof(QRgb);
             pictureScale_.copy(picture, origin, stride, shown);
         });
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "script_places.h"
+#include "script_stamp.h"
 #include "exit_signals.h"
 #include "failure_report.h"
 #include "program_folder.h"
@@ -46,15 +47,17 @@ long long lastTickOf(const EventFile& recording) {
     return recording.ticks ? *recording.ticks : recording.lastTick;
 }
 
-// A replay needs the very script the run read: one that is gone is said at once, in a line,
-// rather than in a window after the wait for a screen.
+// A replay needs the very script the run read: one that is gone or changed is said at once,
+// in a line, rather than in a window after the wait for a screen.
 void checkReplayScript(const std::string& recordingPath, const EventFile& recording) {
-    const std::optional<std::string>& script = recording.arguments->scriptPath;
-    if (!script)
+    const RecordingArguments& arguments = *recording.arguments;
+    if (!arguments.scriptPath)
         return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*script, ec))
-        throw UsageError(recordingPath + ": its script \"" + *script + "\" is gone");
+    try {
+        checkScript(*arguments.scriptPath, arguments.scriptStamp);
+    } catch (const UsageError& e) {
+        throw UsageError(recordingPath + ": " + e.what());
+    }
 }
 
 }  // namespace

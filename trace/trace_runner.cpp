@@ -6,6 +6,7 @@
 
 #include "recording_platform.h"
 #include "run.h"
+#include "script_stamp.h"
 #include "seeds.h"
 #include "trace_json.h"
 
@@ -13,7 +14,8 @@ namespace shmup {
 
 const char* const kTraceUsage =
     "usage: shmup-trace --outer W H --client CW CH --ticks N\n"
-    "                   [--seed S] [--script FILE] [--keys FILE] [--calls]\n"
+    "                   [--seed S] [--script FILE [--script-stamp STAMP]] [--keys FILE]\n"
+    "                   [--calls]\n"
     "       shmup-trace --replay FILE [--ticks N] [--calls]\n"
     "Runs the game and its script without a window and prints the whole game state after\n"
     "every tick as one line of JSON.\n"
@@ -23,6 +25,9 @@ const char* const kTraceUsage =
     "  --ticks N       ticks to run after the first level is laid out\n"
     "  --seed S        start state of the generator (default 327680)\n"
     "  --script FILE   the command script (default: an empty one)\n"
+    "  --script-stamp STAMP\n"
+    "                  refuse to run unless the script still has this size and checksum\n"
+    "                  (SIZE:CHECKSUM, as a recording's first line gives it)\n"
     "  --keys FILE     events, one a line: \"T KEYCODE\" (a key press before tick T),\n"
     "                  \"T size W H CW CH\" (a resize before tick T), \"T reseed S\"\n"
     "                  (the seed for a reseed from the clock during tick T)\n"
@@ -88,6 +93,9 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
         } else if (a == "--script") {
             o.scriptPath = path(a);
             fromRecording = a;
+        } else if (a == "--script-stamp") {
+            o.scriptStamp = value(a);
+            fromRecording = a;
         } else if (a == "--keys") {
             o.keysPath = path(a);
             fromRecording = a;
@@ -111,6 +119,8 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
         throw UsageError("--client CW CH is required");
     if (!haveTicks)
         throw UsageError("--ticks N is required");
+    if (o.scriptStamp && !o.scriptPath)
+        throw UsageError("--script-stamp needs --script FILE");
     return o;
 }
 
@@ -131,6 +141,7 @@ TraceOptions replayOf(TraceOptions o, const EventFile& recording) {
     o.CH = recording.arguments->sizes.CH;
     o.seed = recording.arguments->seed;
     o.scriptPath = recording.arguments->scriptPath;
+    o.scriptStamp = recording.arguments->scriptStamp;
     if (!o.ticksGiven)
         o.ticks = recording.ticks.value_or(recording.lastTick);
     return o;
@@ -154,6 +165,8 @@ int runTrace(const TraceOptions& given, std::ostream& out, std::ostream& err) {
                 reportError(err, endedEarlyNote(*o.keysPath, keys));
             events = std::move(keys.events);
         }
+        if (o.scriptPath && o.scriptStamp)
+            checkScript(*o.scriptPath, o.scriptStamp);
     } catch (const UsageError& e) {
         reportError(err, e.what());
         return 2;

@@ -276,8 +276,8 @@ void Form1::endReplay() {
 // The erase patch's label over the replay's picture, scaled with it.
 void Form1::placePatchLabel(QPointF corner) {
     replay_->patchCorner = corner;
-    lblBlank_->setGeometry(view_->pictureFit().map(
-        pixelRect(corner.x(), corner.y(), kPatchWidth, kPatchHeight)));
+    lblBlank_->setGeometry(
+        view_->pictureFit().map(pixelRect(corner.x(), corner.y(), kPatchWidth, kPatchHeight)));
 }
 
 void Form1::fail(const std::string& message) {

@@ -35,6 +35,14 @@ def fitted(picture, area):
     return (area[0] - w) // 2, (area[1] - h) // 2, min(w, area[0]), min(h, area[1])
 
 
+def stamp(data):
+    """A script's size and 64-bit FNV-1a checksum, as a recording's first line gives them."""
+    h = 0xcbf29ce484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return f"{len(data)}:{h:016x}"
+
+
 def wait_until_still(server, not_before, timeout):
     """Waits until the screen stops changing, from `not_before` (a time.monotonic()) on: two
     screenshots taken further apart than the ship's destruction pauses the picture."""
@@ -92,20 +100,28 @@ class ReplayInTheWindow(unittest.TestCase):
         self.assertEqual(replay_final, final)
         self.assertEqual(event_lines(again, ticks), event_lines(record, ticks))
 
-    def test_a_recording_whose_script_is_gone_is_refused_in_a_line(self):
-        folder = ProgramFolder()
-        self.addCleanup(folder.cleanup)
-        record = folder.file("run.events")
-        script = os.path.join(folder.path, "gone.dat")
-        with open(record, "w") as f:
-            f.write(f"# shmup-trace --outer 12000 9000 --client 11700 8400 --seed 5 "
-                    f"--script {script}\n1 32\n# ticks 2\n# final {{}}\n")
-        with XServer() as server, Demo(server, folder, args=["--replay", record]) as demo:
-            self.assertEqual(demo.wait(10), 2)
-            lines = demo.stderr().strip().splitlines()
-            self.assertEqual(len(lines), 1, lines)
-            self.assertIn(script, lines[0])
-            self.assertIn("gone", lines[0])
+    def test_a_recording_whose_script_is_gone_or_changed_is_refused_in_a_line(self):
+        for name, written, said in (("gone", None, "is gone"),
+                                    ("changed", b"right,fire\n", "has changed since")):
+            with self.subTest(name):
+                folder = ProgramFolder()
+                self.addCleanup(folder.cleanup)
+                record = folder.file("run.events")
+                script = os.path.join(folder.path, "script.dat")
+                if written is not None:
+                    with open(script, "wb") as f:
+                        f.write(written)
+                recorded = stamp(b"left,fire\n")
+                with open(record, "w") as f:
+                    f.write(f"# shmup-trace --outer 12000 9000 --client 11700 8400 --seed 5 "
+                            f"--script {script} --script-stamp {recorded}\n"
+                            f"1 32\n# ticks 2\n# final {{}}\n")
+                with XServer() as server, Demo(server, folder, args=["--replay", record]) as demo:
+                    self.assertEqual(demo.wait(10), 2)
+                    lines = demo.stderr().strip().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn(script, lines[0])
+                    self.assertIn(said, lines[0])
 
 
 if __name__ == "__main__":

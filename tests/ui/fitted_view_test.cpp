@@ -39,7 +39,8 @@ protected:
         picture.writeArea(area, [&](uchar* bits, std::size_t stride) {
             for (int y = area.top(); y <= area.bottom(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
-                for (int x = area.left(); x <= area.right(); ++x) line[x] = patternColour(x, y, seed);
+                for (int x = area.left(); x <= area.right(); ++x)
+                    line[x] = patternColour(x, y, seed);
             }
         });
     }
@@ -48,18 +49,18 @@ protected:
     std::optional<std::string> wrongPixel() const {
         const QImage& shown = canvas.image();
         const QImage& from = picture.image();
-        const double scale = std::min(double(shown.width()) / from.width(),
-                                      double(shown.height()) / from.height());
+        const double scale =
+            std::min(double(shown.width()) / from.width(), double(shown.height()) / from.height());
         const int w = static_cast<int>(std::ceil(from.width() * scale));
         const int h = static_cast<int>(std::ceil(from.height() * scale));
         const int left = (shown.width() - w) / 2, top = (shown.height() - h) / 2;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
                 const bool inside = x >= left && x < left + w && y >= top && y < top + h;
-                const QRgb want =
-                    inside ? from.pixel(static_cast<int>(std::floor((x - left) / scale)),
-                                        static_cast<int>(std::floor((y - top) / scale)))
-                           : kBlack;
+                const QRgb want = inside
+                                      ? from.pixel(static_cast<int>(std::floor((x - left) / scale)),
+                                                   static_cast<int>(std::floor((y - top) / scale)))
+                                      : kBlack;
                 if (shown.pixel(x, y) != want)
                     return "(" + std::to_string(x) + ", " + std::to_string(y) + ") in " +
                            std::to_string(shown.width()) + "x" + std::to_string(shown.height());
