@@ -59,6 +59,7 @@ void CanvasSurface::reallocate(QSize size) {
     fresh.fill(Qt::black);
     image_ = std::move(fresh);
     size_ = size;
+    ++generation_;
     dirty_.addAll(QRect(QPoint(0, 0), size_));
     tellDirty();
 }

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -38,7 +39,20 @@ public:
     // with it first.
     std::function<void()> beforeWrite;
 
+    // For a picture made elsewhere: `write(bits, stride)` changes the pixels inside `area`
+    // itself, in the canvas's memory (`stride` bytes a row), and they are then shown as any
+    // drawing call's are.
+    template <class Write>
+    void writeArea(const QRect& area, Write write) {
+        startDrawing();
+        write(image_.bits(), static_cast<std::size_t>(image_.bytesPerLine()));
+        markDirty(area);
+    }
+
     const QImage& image() const { return image_; }
+    // Counts the times the canvas started again, black, in a new image (a new size, a new
+    // allocator): what was copied into it before is gone.
+    unsigned generation() const { return generation_; }
     // Whether anything has been drawn yet: until then the canvas is all black.
     bool drawnInto() const { return drawnInto_; }
     QSize size() const { return size_; }
@@ -94,6 +108,7 @@ private:
     bool dirtyTold_ = false;
     bool writeChecked_ = false;
     bool drawnInto_ = false;
+    unsigned generation_ = 0;
     bool patchShown_ = true;
 };
 

@@ -8,10 +8,43 @@
 
 namespace shmup {
 
+namespace {
+
+QSize enlarged(QSize size, qreal scale) {
+    return {static_cast<int>(std::ceil(size.width() * scale)),
+            static_cast<int>(std::ceil(size.height() * scale))};
+}
+
+}  // namespace
+
+QRect scaledRect(const QRect& r, qreal scale) {
+    const int left = static_cast<int>(std::ceil(r.left() * scale));
+    const int top = static_cast<int>(std::ceil(r.top() * scale));
+    const int right = static_cast<int>(std::ceil((r.right() + 1) * scale));
+    const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+Fit fitInto(QSize picture, QSize area) {
+    picture = picture.expandedTo(QSize(1, 1));
+    area = area.expandedTo(QSize(1, 1));
+    qreal scale =
+        std::min(qreal(area.width()) / picture.width(), qreal(area.height()) / picture.height());
+    // A quotient rounded upwards would make the picture a pixel wider than the area.
+    const auto fits = [&] {
+        const QSize shown = enlarged(picture, scale);
+        return shown.width() <= area.width() && shown.height() <= area.height();
+    };
+    while (!fits()) scale = std::nextafter(scale, 0.0);
+    const QSize shown = enlarged(picture, scale);
+    return {scale,
+            QRect(QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2),
+                  shown)};
+}
+
 QSize Enlargement::fit(QSize canvas, qreal scale) {
     scale_ = scale;
-    const QSize device(static_cast<int>(std::ceil(canvas.width() * scale)),
-                       static_cast<int>(std::ceil(canvas.height() * scale)));
+    const QSize device = enlarged(canvas, scale);
     bounds_ = QRect(QPoint(0, 0), device);
     columns_.resize(static_cast<std::size_t>(device.width()));
     for (int x = 0; x < device.width(); ++x)
@@ -21,11 +54,7 @@ QSize Enlargement::fit(QSize canvas, qreal scale) {
 }
 
 QRect Enlargement::deviceRect(const QRect& logical) const {
-    const int left = static_cast<int>(std::ceil(logical.left() * scale_));
-    const int top = static_cast<int>(std::ceil(logical.top() * scale_));
-    const int right = static_cast<int>(std::ceil((logical.right() + 1) * scale_));
-    const int bottom = static_cast<int>(std::ceil((logical.bottom() + 1) * scale_));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(bounds_);
+    return scaledRect(logical, scale_).intersected(bounds_);
 }
 
 void Enlargement::copy(const QImage& canvas, uchar* bits, std::size_t stride,

@@ -11,6 +11,24 @@
 
 namespace shmup {
 
+// The pixels that show the rectangle `r` of a picture enlarged by `scale` (nearest pixel):
+// from the first whose left or top edge lies at or past the rectangle's, to the last before
+// the rectangle's far edges.
+QRect scaledRect(const QRect& r, qreal scale);
+
+// A picture shown whole in an area of another size, as large as it goes with the same scale
+// along both axes; centred, with the rest of the area left to the borders.
+struct Fit {
+    qreal scale = 1.0;
+    // Where the picture shows in the area: the size Enlargement::fit gives at `scale`.
+    QRect shown;
+    // The pixels of the area that show the picture's rectangle `r`.
+    QRect map(const QRect& r) const {
+        return scaledRect(r, scale).translated(shown.topLeft()).intersected(shown);
+    }
+};
+Fit fitInto(QSize picture, QSize area);
+
 class Enlargement {
 public:
     // The device size that shows a canvas of the given size, and the columns it takes.

@@ -157,8 +157,52 @@ std::vector<QRect> PlayfieldView::uncovered(const std::vector<QRect>& rects) con
     return out;
 }
 
+void PlayfieldView::showFitted(CanvasSurface& picture) {
+    picture_ = &picture;
+    picture.onDirty = [this] { scheduleFlush(); };
+}
+
+Fit PlayfieldView::pictureFit() const {
+    if (picture_ == nullptr)
+        return {1.0, QRect(QPoint(0, 0), surface_.size())};
+    return fitInto(picture_->size(), surface_.size());
+}
+
+// The picture's changes since the last flush, enlarged into the view's canvas; all of it
+// when it or the view has changed size, or the view's canvas has started again.
+void PlayfieldView::fitPicture() {
+    std::vector<QRect> changed = picture_->takeDirtyRects();
+    // Black until the run draws, as the view's own canvas is.
+    if (!picture_->drawnInto())
+        return;
+    const Fit fit = pictureFit();
+    if (fit.shown != copiedAt_.shown || fit.scale != copiedAt_.scale ||
+        picture_->size() != copiedFrom_ || surface_.generation() != copiedInto_) {
+        copiedAt_ = fit;
+        copiedFrom_ = picture_->size();
+        pictureScale_.fit(copiedFrom_, fit.scale);
+        surface_.ClearSurface();
+        copiedInto_ = surface_.generation();
+        changed.assign(1, QRect(QPoint(0, 0), copiedFrom_));
+    }
+    const QImage& picture = picture_->image();
+    const QPoint at = fit.shown.topLeft();
+    for (const QRect& r : changed) {
+        const QRect shown = pictureScale_.deviceRect(r);
+        if (shown.isEmpty())
+            continue;
+        surface_.writeArea(shown.translated(at), [&](uchar* bits, std::size_t stride) {
+            uchar* const origin = bits + static_cast<std::size_t>(at.y()) * stride +
+                                  static_cast<std::size_t>(at.x()) * sizeof(QRgb);
+            pictureScale_.copy(picture, origin, stride, shown);
+        });
+    }
+}
+
 void PlayfieldView::flush(bool now) {
     flushPending_ = false;
+    if (picture_ != nullptr)
+        fitPicture();
     std::vector<QRect> drawn = surface_.takeDirtyRects();
     // On X11 a window shows black until something is drawn, as the canvas is: the first
     // picture needs no copy, and the shared memory is set up once the game draws.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas_surface.h"
+#include "enlargement.h"
 
 class QPlainTextEdit;
 
@@ -30,6 +31,15 @@ public:
     // the playfield has buffers of its own on Wayland, the children get surfaces of their own,
     // and the box's text area one too, so that a change of its text redraws only that.
     void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
+
+    // Shows `picture` from now on, a canvas of a size of its own (a recorded run's drawing
+    // area), fitted whole into the view with nearest scaling and black borders: the view's own
+    // canvas, which follows the view's size, then only takes the fitted picture. The picture
+    // must outlive the view.
+    void showFitted(CanvasSurface& picture);
+    // Where the picture lies in the view now: the whole view at a scale of 1 when the view
+    // shows its own canvas.
+    Fit pictureFit() const;
 
     // Puts everything drawn so far on the screen before returning, for a pause during
     // which nothing else runs.
@@ -60,6 +70,7 @@ private:
     void flush(bool now);
     std::vector<QRect> uncovered(const std::vector<QRect>& rects) const;
     void fitCanvas();
+    void fitPicture();
     void refitPresenter();
     Presenter* presenter();
     void showChildren();
@@ -67,6 +78,12 @@ private:
     void firstPictureShown();
 
     CanvasSurface& surface_;
+    // The picture shown fitted, if any, and the fit its pixels were last copied at.
+    CanvasSurface* picture_ = nullptr;
+    Enlargement pictureScale_;
+    Fit copiedAt_;
+    QSize copiedFrom_;
+    unsigned copiedInto_ = 0;
     std::vector<QWidget*> covers_;
     QPlainTextEdit* busyBox_ = nullptr;
     std::unique_ptr<Presenter> presenter_;

@@ -9,6 +9,8 @@ namespace {
 constexpr Option kDemoOptionRows[] = {
     {"record", "FILE",
      "write the run to FILE as it goes, for shmup-trace to replay (see its --keys)"},
+    {"replay", "FILE",
+     "play the run recorded in FILE (by --record) in the window, in place of a live one"},
 };
 constexpr std::span<const Option> kDemoOptions{kDemoOptionRows};
 

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("shmup-demo"));
         QGuiApplication::setDesktopFileName(QStringLiteral("shmup-demo"));
-        status = shmup::runProgram(commandLine.value("record"));
+        status = shmup::runProgram(commandLine.value("record"), commandLine.value("replay"));
 #ifdef SHMUP_LEAK_CHECK
         // Everything of ours is released by now, so whatever is unreachable is a leak of ours.
         // Checked before the application goes: Qt's platform plug-ins leave some of their own

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display_loss.h"
+#include "script_stamp.h"
 #include "exit_signals.h"
 #include "failure_report.h"
 #include "printable.h"
@@ -36,20 +37,67 @@ std::vector<ReadFile> filesTheDemoReads(const std::filesystem::path& folder) {
             {"/proc/self/exe", "the program itself"}};
 }
 
+// What the panel's echo says once a replay has played its last tick.
+constexpr const char* kReplayEnded = "REPLAY ENDED";
+
+SeedSource& seedsFor(std::optional<RecordedSeeds>& recorded, ClockSeeds& clock) {
+    if (recorded)
+        return *recorded;
+    return clock;
+}
+
+ScriptFile scriptFor(const EventFile* replay, const std::string& folder) {
+    if (replay == nullptr)
+        return ScriptFile(chosenScript(scriptPlaces(folder)));
+    // A recording without a script ran with none, as the trace runner takes it.
+    return replay->arguments->scriptPath ? ScriptFile(*replay->arguments->scriptPath)
+                                         : ScriptFile();
+}
+
+// The last tick a recording played: the one its end says, or, when it ended early, the
+// last one it has events for.
+long long lastTickOf(const EventFile& recording) {
+    return recording.ticks ? *recording.ticks : recording.lastTick;
+}
+
+// A replay needs the very script the run read: one that is gone or changed is said at once,
+// in a line, rather than in a window after the wait for a screen.
+void checkReplayScript(const std::string& recordingPath, const EventFile& recording) {
+    const RecordingArguments& arguments = *recording.arguments;
+    if (!arguments.scriptPath)
+        return;
+    try {
+        checkScript(*arguments.scriptPath, arguments.scriptStamp);
+    } catch (const UsageError& e) {
+        throw UsageError(recordingPath + ": " + e.what());
+    }
+}
+
 }  // namespace
 
-Program::Program(std::filesystem::path folder, RunRecorder* recorder)
+Program::Program(std::filesystem::path folder, RunRecorder* recorder, const EventFile* replay)
     : folder_(std::move(folder)),
       output_(mixer_),
       sound_(mixer_, (folder_ / "fire.wav").string()),
       canvas_(loadSpritePictures(), QSize(1, 1)),
-      run_(canvas_, sound_, Lcg24::kDefaultSeed, clock_,
-           ScriptFile(chosenScript(scriptPlaces(folder_.string())))),
+      picture_(replay ? std::make_unique<CanvasSurface>(loadSpritePictures(), QSize(1, 1))
+                      : nullptr),
+      recordedSeeds_(replay ? std::optional<RecordedSeeds>(std::in_place, replay->events)
+                            : std::nullopt),
+      run_(picture_ ? *picture_ : canvas_, sound_,
+           replay ? replay->arguments->seed : Lcg24::kDefaultSeed,
+           seedsFor(recordedSeeds_, clock_), scriptFor(replay, folder_.string())),
       form_(run_, canvas_),
       echo_(*form_.picStatus().txtCommandKeywords) {
     run_.setEcho(echo_);
     if (recorder != nullptr)
         run_.attach(*recorder);
+    if (replay != nullptr) {
+        run_.replay(replay->events);
+        form_.playRecording(*picture_, replay->arguments->sizes, lastTickOf(*replay));
+        // Into the box alone: the run's own echo would put it into a recording of the replay.
+        form_.onReplayEnded = [this] { echo_.echo(kReplayEnded); };
+    }
     form_.onExit = [this] { release(); };
     form_.onFailure = [](const std::string& why) {
         reportFailure(QStringLiteral("The demo has stopped: %1").arg(textOfBytes(why)));
@@ -78,7 +126,19 @@ void Program::release() {
     sound_.release();
 }
 
-int runProgram(const std::string& recordPath) {
+int runProgram(const std::string& recordPath, const std::string& replayPath) {
+    std::optional<EventFile> replay;
+    if (!replayPath.empty()) {
+        try {
+            replay = readRecording(replayPath);
+            checkReplayScript(replayPath, *replay);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "shmup-demo: cannot replay %s\n", e.what());
+            return 2;
+        }
+        if (replay->endedEarly())
+            std::fprintf(stderr, "shmup-demo: %s\n", endedEarlyNote(replayPath, *replay).c_str());
+    }
     RunRecorder recorder;
     if (!recordPath.empty() && !recorder.open(recordPath, filesTheDemoReads(programFolder()))) {
         std::fprintf(stderr, "shmup-demo: %s\n", printable(recorder.error()).c_str());
@@ -106,7 +166,8 @@ int runProgram(const std::string& recordPath) {
         }
     }
 
-    Program program(programFolder(), recordPath.empty() ? nullptr : &recorder);
+    Program program(programFolder(), recordPath.empty() ? nullptr : &recorder,
+                    replay ? &*replay : nullptr);
     started = &program;
     try {
         program.Form_Load();

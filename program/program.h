@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "canvas_surface.h"
 #include "command_echo.h"
@@ -23,7 +25,10 @@ namespace shmup {
 class Program {
 public:
     // The program's data files live in `folder`; a run is recorded when `recorder` records.
-    explicit Program(std::filesystem::path folder, RunRecorder* recorder = nullptr);
+    // With `replay`, a recording that outlives the program, the window plays it rather than
+    // a live run: its sizes, seed, script, keys, resizes and reseeds, up to its last tick.
+    explicit Program(std::filesystem::path folder, RunRecorder* recorder = nullptr,
+                     const EventFile* replay = nullptr);
     ~Program();
 
     // Start-up, before the window shows: working folder, music, script. Throws
@@ -46,7 +51,11 @@ private:
     audio::FireSound sound_;
     std::unique_ptr<audio::Music> music_;
     CanvasSurface canvas_;
+    // A replay's run draws at the recorded sizes, on a picture of its own that the canvas
+    // shows fitted; a live run draws on the canvas itself.
+    std::unique_ptr<CanvasSurface> picture_;
     ClockSeeds clock_;
+    std::optional<RecordedSeeds> recordedSeeds_;
     Run run_;
     Form1 form_;
     CommandEcho echo_;
@@ -54,7 +63,8 @@ private:
 
 // The whole program: start-up once there is a screen, the window, the event loop, the exit
 // routine on SIGTERM, SIGINT or SIGHUP too, and a recording of the run when `recordPath`
-// names a file. Returns the exit status.
-int runProgram(const std::string& recordPath = {});
+// names a file; a replay of the recording at `replayPath` in place of a live run when it
+// names one. Returns the exit status.
+int runProgram(const std::string& recordPath = {}, const std::string& replayPath = {});
 
 }  // namespace shmup

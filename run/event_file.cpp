@@ -235,6 +235,8 @@ RecordingArguments argumentsOf(const std::vector<std::string>& words) {
             a.scriptPath = value();
             if (a.scriptPath->empty())
                 throw UsageError("--script needs a file name, not an empty one");
+        } else if (w == "--script-stamp") {
+            a.scriptStamp = value();
         } else {
             throw UsageError("unknown argument \"" + w + "\"");
         }
@@ -453,12 +455,16 @@ std::string reseedLine(long long tick, std::int64_t seed) {
 }
 
 std::string recordingHeaderLine(const WindowSizes& s, std::uint32_t seed,
-                                const std::string& scriptPath) {
+                                const std::string& scriptPath, const std::string& scriptStamp) {
     std::string line(kRecordingStart);
-    for (const std::string& word :
-         {std::string("--outer"), whole(s.W), whole(s.H), std::string("--client"), whole(s.CW),
-          whole(s.CH), std::string("--seed"), std::to_string(seed), std::string("--script"),
-          scriptPath}) {
+    std::vector<std::string> words{"--outer",   whole(s.W),  whole(s.H), "--client",
+                                   whole(s.CW), whole(s.CH), "--seed",   std::to_string(seed),
+                                   "--script",  scriptPath};
+    if (!scriptStamp.empty()) {
+        words.emplace_back("--script-stamp");
+        words.push_back(scriptStamp);
+    }
+    for (const std::string& word : words) {
         if (line.size() > kRecordingStart.size())
             line += ' ';
         line += shellQuoted(word);

@@ -103,6 +103,8 @@ struct RecordingArguments {
     WindowSizes sizes{};
     std::int64_t seed = Lcg24::kDefaultSeed;  // as the trace runner's, when not given
     std::optional<std::string> scriptPath{};
+    // The script's size and checksum when the run started (script_stamp.h).
+    std::optional<std::string> scriptStamp{};
     bool operator==(const RecordingArguments&) const = default;
 };
 
@@ -166,8 +168,9 @@ std::string reseedLine(long long tick, std::int64_t seed);
 // A recording's first line, a comment: "# shmup-trace " and the trace runner's arguments
 // that replay it, quoted by shellQuoted; a newline in the script's name stays inside its
 // quotes, so the line runs on over the next physical lines, and the reader joins them.
+// With a `scriptStamp`, "--script-stamp STAMP" follows, for the replay to check the script by.
 std::string recordingHeaderLine(const WindowSizes& sizes, std::uint32_t seed,
-                                const std::string& scriptPath);
+                                const std::string& scriptPath, const std::string& scriptStamp = {});
 // Its last two: how many ticks ran, and the trace line of the last one.
 std::string recordingTicksLine(long long ticks);
 std::string recordingFinalLine(const std::string& traceLine);

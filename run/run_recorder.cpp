@@ -18,6 +18,7 @@
 
 #include "event_file.h"
 #include "printable.h"
+#include "script_stamp.h"
 #include "trace_json.h"
 
 namespace shmup {
@@ -170,7 +171,8 @@ void RunRecorder::started(const Sizes& sizes, std::uint32_t seed, const std::str
     // The replay may run in another folder.
     std::error_code ec;
     const auto script = std::filesystem::absolute(scriptPath, ec);
-    line(recordingHeaderLine(sizes, seed, ec ? scriptPath : script.string()));
+    const std::string path = ec ? scriptPath : script.string();
+    line(recordingHeaderLine(sizes, seed, path, scriptStamp(path).value_or("")));
     writeNowAndThen(true);
 }
 

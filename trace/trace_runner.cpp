@@ -8,6 +8,7 @@
 
 #include "recording_platform.h"
 #include "run.h"
+#include "script_stamp.h"
 #include "seeds.h"
 #include "trace_json.h"
 
@@ -21,6 +22,7 @@ constexpr Option kTraceOptionRows[] = {
     {"ticks", "N", "ticks to run after the first level is laid out; required"},
     {"seed", "S", "start state of the generator (default 327680)"},
     {"script", "FILE", "the command script (default: an empty one)"},
+    {"script-stamp", "STAMP", "refuse to run unless the script still has this size and checksum"},
     {"keys", "FILE", "events to inject, one a line (below)"},
     {"replay", "FILE", "a recording (shmup-demo --record) replayed by itself (below)"},
     {"calls", "", "add each tick's drawing and window calls to its line"},
@@ -43,10 +45,12 @@ constexpr CommandLineSyntax kTraceSyntax{
         "\n"
         "--replay FILE takes the sizes, the seed and the script from the recording's first\n"
         "line and its events as --keys would; it runs to its \"# ticks\" line, or as far as\n"
-        "--ticks N says."};
+        "--ticks N says. --script-stamp takes SIZE:CHECKSUM, as a recording's first line\n"
+        "gives it."};
 
 // What --replay takes from the recording, and so must not be given besides.
-constexpr const char* kFromRecording[] = {"outer", "client", "seed", "script", "keys"};
+constexpr const char* kFromRecording[] = {"outer", "client", "seed", "script", "script-stamp",
+                                          "keys"};
 
 }  // namespace
 
@@ -123,6 +127,10 @@ TraceOptions traceOptions(const CommandLine& line) {
         o.seed = wholeNumber<std::int64_t>(line.value("seed"), "--seed");
     if (line.has("script"))
         o.scriptPath = path("script");
+    if (line.has("script-stamp"))
+        o.scriptStamp = line.value("script-stamp");
+    if (o.scriptStamp && !o.scriptPath)
+        throw UsageError("--script-stamp needs --script FILE");
     if (line.has("keys"))
         o.keysPath = path("keys");
     o.calls = line.has("calls");
@@ -146,6 +154,7 @@ TraceOptions replayOf(TraceOptions o, const EventFile& recording) {
     o.CH = recording.arguments->sizes.CH;
     o.seed = recording.arguments->seed;
     o.scriptPath = recording.arguments->scriptPath;
+    o.scriptStamp = recording.arguments->scriptStamp;
     if (!o.ticksGiven)
         o.ticks = recording.ticks.value_or(recording.lastTick);
     return o;
@@ -169,6 +178,8 @@ int runTrace(const TraceOptions& given, std::ostream& out, std::ostream& err) {
                 reportError(err, endedEarlyNote(*o.keysPath, keys));
             events = std::move(keys.events);
         }
+        if (o.scriptPath && o.scriptStamp)
+            checkScript(*o.scriptPath, o.scriptStamp);
     } catch (const UsageError& e) {
         reportError(err, e.what());
         return 2;

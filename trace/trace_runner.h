@@ -23,6 +23,7 @@ struct TraceOptions {
     long long ticks = 0;
     std::int64_t seed = Lcg24::kDefaultSeed;
     std::optional<std::string> scriptPath{};
+    std::optional<std::string> scriptStamp{};
     std::optional<std::string> keysPath{};
     bool calls = false;
     // A recording to replay by itself: its first line gives the sizes, the seed and the

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "key_mapping.h"
@@ -59,6 +60,28 @@ QLabel* pictureHolder(QWidget* parent, const char* name, const QImage& picture, 
 }
 
 }  // namespace
+
+// A replay's own state beside the run's: the picture takes the recording's drawing-area size
+// at the first layout and at each recorded resize, before the rules draw at it, as the live
+// canvas takes the playfield's.
+struct Form1::Replay : RunSink {
+    Replay(CanvasSurface& shown, const WindowSizes& first, long long last)
+        : picture(shown), start(first), lastTick(last) {}
+
+    void started(const WindowSizes& sizes, std::uint32_t, const std::string&) override {
+        take(sizes);
+    }
+    void resized(long long, const WindowSizes& sizes) override { take(sizes); }
+    void take(const WindowSizes& sizes) {
+        picture.resize(pixelSize(sizes.CW, sizes.CH).boundedTo(PlayfieldView::maxCanvasSize()));
+    }
+
+    CanvasSurface& picture;
+    const WindowSizes start;
+    const long long lastTick;
+    bool ended = false;
+    QPointF patchCorner{kPatchStartX, kPatchStartY};
+};
 
 Form1::Form1(Run& run, CanvasSurface& surface)
     : run_(run),
@@ -123,7 +146,11 @@ Form1::Form1(Run& run, CanvasSurface& surface)
     // has it where the game puts it, rather than jumping there. Afterwards a new size reaches
     // the rules at the next tick.
     view_->onResized = [this] {
-        if (activated_)
+        if (replay_) {
+            // The picture has moved or changed scale: what lies on it follows.
+            centrePanel();
+            placePatchLabel(replay_->patchCorner);
+        } else if (activated_)
             run_.resize(liveSizes());
         else
             centrePanel();
@@ -178,7 +205,7 @@ bool Form1::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         Form_Activate();
     // The frame around the window may change without the window's own size.
-    if (event->type() == QEvent::Move && activated_)
+    if (event->type() == QEvent::Move && activated_ && !replay_)
         run_.resize(liveSizes());
     // The frame, and with it the room the window has, is known once the window manager has
     // placed the window, and changes with the window's state.
@@ -196,7 +223,9 @@ void Form1::Form_Activate() {
     activated_ = true;
     fitToScreen();
     view_->prepareToShow();
-    run_.start(liveSizes());
+    run_.start(replay_ ? replay_->start : liveSizes());
+    if (replay_ && replay_->lastTick <= 0)
+        endReplay();
 }
 
 // The most the window itself can have on the screen it is on: that screen's available area
@@ -283,7 +312,7 @@ void Form1::keepToWholePixels() {
 void Form1::resizeEvent(QResizeEvent* event) {
     keepToWholePixels();
     QMainWindow::resizeEvent(event);
-    if (activated_)
+    if (activated_ && !replay_)
         run_.resize(liveSizes());
 }
 
@@ -293,7 +322,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == windowHandle()) {
         const std::int16_t code = gameKeyCode(static_cast<QKeyEvent*>(event)->key());
-        if (type == QEvent::KeyPress)
+        // A replay plays the recorded keys only; the others are still kept from the controls.
+        if (type == QEvent::KeyPress && !replay_)
             run_.pressKey(code);
         return code != 0;
     }
@@ -305,7 +335,40 @@ void Form1::Timer1_Timer() {
         run_.step();
     } catch (const std::exception& e) {
         fail(e.what());
+        return;
     }
+    if (replay_ && run_.ticks() >= replay_->lastTick)
+        endReplay();
+}
+
+void Form1::playRecording(CanvasSurface& picture, const WindowSizes& sizes, long long lastTick) {
+    replay_ = std::make_unique<Replay>(picture, sizes, lastTick);
+    replay_->take(sizes);
+    run_.attach(*replay_);
+    view_->showFitted(picture);
+    picture.onPatchMoved = [this](QPointF corner) { placePatchLabel(corner); };
+    picture.onPatchHidden = [this] { lblBlank_->hide(); };
+    placePatchLabel(replay_->patchCorner);
+    centrePanel();
+}
+
+bool Form1::replayEnded() const {
+    return replay_ && replay_->ended;
+}
+
+// The picture stays as the last tick left it, and the timer is not started again.
+void Form1::endReplay() {
+    replay_->ended = true;
+    Timer1_.stop();
+    if (onReplayEnded)
+        onReplayEnded();
+}
+
+// The erase patch's label over the replay's picture, scaled with it.
+void Form1::placePatchLabel(QPointF corner) {
+    replay_->patchCorner = corner;
+    lblBlank_->setGeometry(
+        view_->pictureFit().map(pixelRect(corner.x(), corner.y(), kPatchWidth, kPatchHeight)));
 }
 
 void Form1::fail(const std::string& message) {
@@ -325,6 +388,8 @@ void Form1::fail(const std::string& message) {
 }
 
 void Form1::startTimer() {
+    if (replayEnded())
+        return;
     Timer1_.start();
 }
 
@@ -342,6 +407,15 @@ void Form1::turnOnKeyPreview() {
 // Until the first level the drawing area's own width; afterwards the one the rules were last
 // given, which changes only between ticks.
 void Form1::centrePanel() {
+    if (replay_) {
+        // Over the middle of the picture, wherever the fit puts it; the panel keeps its size.
+        const double CW = run_.started() ? run_.sizes().CW : replay_->start.CW;
+        const Fit fit = view_->pictureFit();
+        const double left = fit.scale * toPixels(CW / 2) - toPixels(kPanelWidth / 2);
+        picStatus_->move(fit.shown.left() + static_cast<int>(std::floor(left + 0.5)),
+                         fit.shown.top());
+        return;
+    }
     const double CW = run_.started() ? run_.sizes().CW : liveSizes().CW;
     picStatus_->move(pixelOf(CW / 2 - kPanelWidth / 2), 0);
 }

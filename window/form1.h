@@ -41,6 +41,15 @@ public:
     bool failed() const { return failed_; }
     std::function<void(const std::string& why)> onFailure;
 
+    // Plays a recorded run in place of a live one: the run draws on `picture`, which takes the
+    // size of the recording's drawing area at each of the recording's sizes and is shown fitted
+    // into the playfield. The run starts at `sizes` and is given neither the window's sizes nor
+    // the player's keys; after tick `lastTick` the timer stops for good and onReplayEnded is
+    // called. Set before the window shows.
+    void playRecording(CanvasSurface& picture, const WindowSizes& sizes, long long lastTick);
+    std::function<void()> onReplayEnded;
+    bool replayEnded() const;
+
     StatusPanel& picStatus() { return *picStatus_; }
     // The window's sizes now, in twips.
     WindowSizes liveSizes() const;
@@ -66,6 +75,12 @@ private:
     void Form_Activate();
     void Timer1_Timer();
     void fail(const std::string& message);
+    void placePatchLabel(QPointF corner);
+    void endReplay();
+
+    // What a replay needs besides the run: it sizes the picture as the recording's sizes come.
+    struct Replay;
+    std::unique_ptr<Replay> replay_;
 
     Run& run_;
     CanvasSurface& surface_;

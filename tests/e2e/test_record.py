@@ -30,32 +30,40 @@ def recording(path):
     return args, ticks, final
 
 
+def record_a_run(test, server, folder, record):
+    """Records a run with keys, a resize of the window and a new level's reseed into
+    `record`, and checks that the recording has them all."""
+    with Demo(server, folder, args=["--record", record]) as demo:
+        window = demo.wait_window()
+        for key in ("Left", "space", "Right", "space", "a", "space"):
+            server.key(key)
+            time.sleep(0.3)
+        server.run(["wmctrl", "-i", "-r", str(window), "-b", "remove,maximized_vert,maximized_horz"])
+        time.sleep(0.5)
+        server.run(["wmctrl", "-i", "-r", str(window), "-e", "0,40,40,1100,760"])
+        time.sleep(0.5)
+        for key in ("Right", "space", "Left", "space"):
+            server.key(key)
+            time.sleep(0.25)
+        server.run(["wmctrl", "-i", "-c", str(window)])
+        test.assertEqual(demo.wait(10), 0, demo.stderr())
+    args, ticks, _ = recording(record)
+    test.assertIsNotNone(args, "no first line")
+    test.assertGreater(ticks, 60)
+    with open(record) as f:
+        text = f.read()
+    test.assertGreaterEqual(text.count(" size "), 2, text[:2000])
+    test.assertIn(" reseed ", text)
+
+
 class RecordAndReplay(unittest.TestCase):
     def test_the_replay_ends_where_the_run_ended(self):
         folder = ProgramFolder()
         self.addCleanup(folder.cleanup)
         record = folder.file("run.events")
-        with XServer() as server, Demo(server, folder, args=["--record", record]) as demo:
-            window = demo.wait_window()
-            for key in ("Left", "space", "Right", "space", "a", "space"):
-                server.key(key)
-                time.sleep(0.3)
-            server.run(["wmctrl", "-i", "-r", str(window), "-b", "remove,maximized_vert,maximized_horz"])
-            time.sleep(0.5)
-            server.run(["wmctrl", "-i", "-r", str(window), "-e", "0,40,40,1100,760"])
-            time.sleep(0.5)
-            for key in ("Right", "space", "Left", "space"):
-                server.key(key)
-                time.sleep(0.25)
-            server.run(["wmctrl", "-i", "-c", str(window)])
-            self.assertEqual(demo.wait(10), 0, demo.stderr())
+        with XServer() as server:
+            record_a_run(self, server, folder, record)
         args, ticks, final = recording(record)
-        self.assertIsNotNone(args, "no first line")
-        self.assertGreater(ticks, 60)
-        with open(record) as f:
-            text = f.read()
-        self.assertGreaterEqual(text.count(" size "), 2, text[:2000])
-        self.assertIn(" reseed ", text)
         # By the first line's arguments, and by the recording alone.
         for command in ([trace_program_path(), *args, "--ticks", str(ticks), "--keys", record],
                         [trace_program_path(), "--replay", record]):

@@ -59,5 +59,37 @@ INSTANTIATE_TEST_SUITE_P(Scales, EnlargementCopy,
                                            ScaleCase{"one_and_a_quarter", 1.25}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct FitCase {
+    const char* name;
+    QSize picture, area;
+    qreal scale;  // 0: the largest that fits, checked by the size shown
+    QRect shown;
+};
+
+// The picture as large as the area takes it with one scale, centred; a scale worked out as
+// a quotient that lands a hair above the exact one still leaves the picture inside the area.
+TEST(FitInto, ThePictureFillsOneSideAndIsCentredOnTheOther) {
+    const FitCase cases[] = {
+        {"same size", {100, 50}, {100, 50}, 1.0, {0, 0, 100, 50}},
+        {"wider area", {100, 50}, {300, 100}, 2.0, {50, 0, 200, 100}},
+        {"taller area", {100, 50}, {100, 200}, 1.0, {0, 75, 100, 50}},
+        {"smaller area", {200, 100}, {100, 100}, 0.5, {0, 25, 100, 50}},
+        {"odd borders", {4, 2}, {13, 10}, 3.25, {0, 1, 13, 7}},
+        {"quotient rounded up", {7, 7}, {29, 29}, 0, {0, 0, 29, 29}},
+        {"empty area", {7, 7}, {0, 0}, 0, {0, 0, 1, 1}},
+    };
+    for (const FitCase& c : cases) {
+        const Fit fit = fitInto(c.picture, c.area);
+        EXPECT_EQ(fit.shown, c.shown) << c.name;
+        if (c.scale != 0) {
+            EXPECT_EQ(fit.scale, c.scale) << c.name;
+        }
+        Enlargement enlargement;
+        EXPECT_EQ(enlargement.fit(c.picture, fit.scale), fit.shown.size()) << c.name;
+        // The whole picture maps onto exactly the area shown.
+        EXPECT_EQ(fit.map(QRect(QPoint(0, 0), c.picture)), fit.shown) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace shmup

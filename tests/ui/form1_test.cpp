@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QTest>
 #include <QWindow>
+#include <sstream>
 
 #include "playfield_view.h"
 #include "run.h"
@@ -162,6 +163,74 @@ TEST_F(Form1Test, ExitAndCloseRunTheExitRoutine) {
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(runs, 3);
+}
+
+// A recorded run played in the window, from a recording of a drawing area of 780 x 560
+// pixels whose window grows at tick 3.
+class Form1ReplayTest : public Form1Test {
+protected:
+    Form1ReplayTest() {
+        std::istringstream file("3 size 18000 12000 17700 11400\n");
+        events = parseKeyFile(file, kLastTick);
+        run.replay(events);
+        form.playRecording(picture, recorded, kLastTick);
+        form.onReplayEnded = [this] { ++ended; };
+    }
+    static constexpr long long kLastTick = 30;
+    const WindowSizes recorded{12000, 9000, 11700, 8400};
+    TraceEvents events;
+    CanvasSurface picture{loadSpritePictures(), QSize(1, 1)};
+    int ended = 0;
+};
+
+// The window's keys and sizes never reach a replay, which runs at the recorded sizes and
+// draws at the recorded drawing area's size; after its last tick the timer stays stopped.
+TEST_F(Form1ReplayTest, RunsAtTheRecordedSizesAloneAndStopsAtItsLastTick) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return run.started(); }, 10000));
+    EXPECT_EQ(run.sizes(), recorded);
+    EXPECT_EQ(picture.size(), QSize(780, 560));
+    QTest::keyClick(form.windowHandle(), Qt::Key_Left);
+    EXPECT_EQ(run.state().ShipDirection, ShipDirection::None);
+    // After the recorded resize, which would otherwise hide a live one.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return run.ticks() > 3; }, 10000));
+    form.resize(form.size() + QSize(50, 30));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form.replayEnded(); }, 10000));
+    EXPECT_EQ(run.ticks(), kLastTick);
+    EXPECT_EQ(run.sizes(), (WindowSizes{18000, 12000, 17700, 11400}));
+    EXPECT_EQ(picture.size(), QSize(1180, 760));
+    EXPECT_EQ(ended, 1);
+    // The rules asking for the timer again changes nothing: the run stays at its last tick.
+    form.startTimer();
+    QTest::qWait(100);
+    EXPECT_EQ(run.ticks(), kLastTick);
+    EXPECT_EQ(ended, 1);
+}
+
+// Whatever the playfield's size, the panel stays over the middle of the picture's top edge
+// and the erase patch's label over the patch, scaled with the picture.
+TEST_F(Form1ReplayTest, PanelAndPatchLabelFollowThePicture) {
+    picture.resize(QSize(780, 560));
+    auto& area = *form.findChild<PlayfieldView*>();
+    QWidget* blank = control("lblBlank");
+    const QSize sizes[] = {{780, 560}, {1560, 600}, {500, 900}};
+    for (const QSize size : sizes) {
+        const QSize old = area.size();
+        area.resize(size);
+        QResizeEvent resized(size, old);
+        QCoreApplication::sendEvent(&area, &resized);
+        const Fit fit = area.pictureFit();
+        EXPECT_NEAR(form.picStatus().geometry().center().x(), fit.shown.center().x(), 1)
+            << size.width();
+        EXPECT_EQ(form.picStatus().y(), fit.shown.top()) << size.width();
+        const QRect patch(qRound(3240 / 15.0 * fit.scale), qRound(1320 / 15.0 * fit.scale),
+                          qRound(1095 / 15.0 * fit.scale), qRound(735 / 15.0 * fit.scale));
+        const QRect label = blank->geometry().translated(-fit.shown.topLeft());
+        EXPECT_NEAR(label.x(), patch.x(), 1) << size.width();
+        EXPECT_NEAR(label.y(), patch.y(), 1) << size.width();
+        EXPECT_NEAR(label.width(), patch.width(), 1) << size.width();
+        EXPECT_NEAR(label.height(), patch.height(), 1) << size.width();
+    }
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ TEST(DemoCommandLine, TakesHelpVersionAndARecordingsFile) {
     EXPECT_EQ(record.action, Action::Run);
     EXPECT_EQ(record.value("record"), "run.events");
     EXPECT_EQ(parse({"--record"}).action, Action::Refuse);
+    const CommandLine both = parse({"--replay", "run.events", "--record", "again.events"});
+    EXPECT_EQ(both.action, Action::Run);
+    EXPECT_EQ(both.value("replay"), "run.events");
+    EXPECT_EQ(both.value("record"), "again.events");
+    EXPECT_EQ(parse({"--replay"}).action, Action::Refuse);
     EXPECT_EQ(parse({"--seed", "5"}).action, Action::Refuse);
     EXPECT_EQ(parse({"demo.dat"}).action, Action::Refuse);
     const std::string usage = usageText(demoCommandLineSyntax());

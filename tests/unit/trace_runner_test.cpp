@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
+#include "script_stamp.h"
 #include "temp_file.h"
 #include "trace_json.h"
 #include "trace_runner.h"
@@ -284,6 +287,50 @@ TEST(Replay, ARecordingThatEndedEarlySaysWhereAndPlaysWhatItHolds) {
     // The cut line is not replayed: the same run as the file without it.
     EXPECT_EQ(outs[0], outs[1]);
     EXPECT_EQ(outs[2], outs[3]);
+}
+
+// A recording keeps its script's size and checksum; a replay of it refuses, in one line and
+// with exit status 2, a script that has changed since, even to one of the same size, or gone.
+TEST(Replay, AScriptChangedSinceTheRecordingIsRefused) {
+    TempFolder folder;
+    // 64-bit FNV-1a of "a", as published.
+    EXPECT_EQ(scriptStamp(folder.write("a.dat", "a")), "1:af63dc4c8601ec8c");
+    EXPECT_EQ(scriptStamp(folder.path("nope.dat")), std::nullopt);
+
+    const std::string script = folder.write("demo.dat", "left,fire,right\n");
+    const std::string stamp = scriptStamp(script).value();
+    const std::string header = recordingHeaderLine({9600, 7200, 9570, 6735}, 7, script, stamp);
+    std::istringstream in(header + "\n# ticks 3\n# final {}\n");
+    EXPECT_EQ(parseEventFile(in, 3).arguments->scriptStamp, stamp);
+    const std::string recording =
+        folder.write("run.events", header + "\n1 32\n# ticks 3\n# final {}\n");
+    EXPECT_EQ(runBinary(folder, "--replay " + recording).status, 0);
+
+    const struct {
+        const char* name;
+        std::optional<std::string> script;  // none: removed
+        const char* said;
+    } cases[] = {
+        {"sameSize", "right,fire,left\n", "has changed since the run was recorded"},
+        {"longer", "left,fire,right,fire\n", "has changed since the run was recorded"},
+        {"gone", std::nullopt, "is gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.script)
+            folder.write("demo.dat", *c.script);
+        else
+            std::filesystem::remove(script);
+        for (const std::string& args :
+             {"--replay " + recording, "--outer 9600 7200 --client 9570 6735 --ticks 3 --script " +
+                                           script + " --script-stamp " + stamp}) {
+            const BinaryRun r = runBinary(folder, args);
+            EXPECT_EQ(r.status, 2) << args;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+    }
 }
 
 }  // namespace
