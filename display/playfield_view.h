@@ -66,6 +66,7 @@ private:
     void showChildrenOn(WaylandPresenter& wayland);
     void paintThroughQt();
     void firstPictureShown();
+    void seenAgain();
 
     CanvasSurface& surface_;
     std::vector<QWidget*> covers_;
@@ -80,6 +81,8 @@ private:
     const bool onX11_;
     bool flushPending_ = false;
     bool painted_ = false;
+    // Drawn into while nothing of the window could be seen, and not shown since.
+    bool staleWhileHidden_ = false;
 };
 
 }  // namespace shmup

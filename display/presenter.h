@@ -3,6 +3,7 @@
 // the canvas go straight to the display server.
 
 #include <QRect>
+#include <functional>
 #include <vector>
 
 namespace shmup {
@@ -23,6 +24,12 @@ public:
     // what the window itself shows of the view's area is never seen and need not be painted;
     // otherwise the picture is put around the children onto the window.
     virtual bool showsChildren() const = 0;
+    // Whether nothing of the view can be seen (the window minimised, unmapped or covered
+    // whole): what is presented meanwhile would never show, so nothing need be.
+    virtual bool hidden() const { return false; }
+
+    // Told when the view can be seen again after it was hidden: it is to be shown whole.
+    std::function<void()> onSeenAgain;
 };
 
 }  // namespace shmup
