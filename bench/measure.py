@@ -6,9 +6,10 @@
   measure.py long  the program alone for a long while, its memory sampled as it goes
   measure.py ticks the tick benchmarks' JSON output, their medians beside their goals
   measure.py sizes the program on a 1080p, a 4K and a scaled 4K screen, beside each other
+  measure.py hidden three copies at once, one in view, one minimised, one covered: CPU
 
 Each mode is a file beside this one (beside_baseline.py, long_memory.py, tick_summary.py,
-screen_sizes.py);
+screen_sizes.py, hidden_window.py);
 program_run.py runs and measures one program, on tests/support's servers. Everything it
 starts (Xvfb, openbox, PulseAudio, the programs) it starts itself and ends by process id.
 Figures are printed beside their goals; a missed goal is reported, never a failure: the exit
@@ -25,6 +26,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(TOP, "tests"))
 
 import beside_baseline  # noqa: E402
+import hidden_window  # noqa: E402
 import long_memory  # noqa: E402
 import screen_sizes  # noqa: E402
 import tick_summary  # noqa: E402
@@ -32,7 +34,7 @@ from program_run import ScriptError  # noqa: E402
 from support.processes import StartError  # noqa: E402
 
 MODES = {"run": beside_baseline, "long": long_memory, "ticks": tick_summary,
-         "sizes": screen_sizes}
+         "sizes": screen_sizes, "hidden": hidden_window}
 
 
 def parse_arguments():

@@ -65,6 +65,14 @@ public:
         return dirty_.take();
     }
 
+    // Forgets what was drawn into since the last call, for a screen that will show the whole
+    // canvas next: cheaper than merging rectangles nobody needs.
+    void dropDirtyRects() {
+        dirtyTold_ = false;
+        writeChecked_ = false;
+        dirty_.clear();
+    }
+
     // Told at the first draw after a takeDirtyRects(), so that a repaint can be scheduled
     // once per batch of draws.
     std::function<void()> onDirty;

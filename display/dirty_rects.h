@@ -19,6 +19,7 @@ public:
     void addAll(const QRect& r);  // everything: the whole canvas changed
     // The merged rectangles, leaving the set empty.
     std::vector<QRect> take();
+    void clear() { rects_.clear(); }
 
 private:
     std::vector<QRect> rects_;

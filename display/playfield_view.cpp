@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "presenter_choice.h"
 
@@ -51,8 +52,11 @@ Presenter* PlayfieldView::presenter() {
         // the playfield is the window's picture: the window then never paints the panel or
         // the playfield again.
         presenter_ = presenters::create(*this, surface_, holdsWindow_);
-        if (presenter_ && presenter_->showsChildren())
-            showChildren();
+        if (presenter_) {
+            presenter_->onSeenAgain = [this] { seenAgain(); };
+            if (presenter_->showsChildren())
+                showChildren();
+        }
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
 }
@@ -203,6 +207,17 @@ void PlayfieldView::flush(bool now) {
     flushPending_ = false;
     if (picture_ != nullptr)
         fitPicture();
+    if (presenter_ && presenter_->hidden()) {
+        // Nothing of it would show: the whole canvas goes at once when the window can be
+        // seen again, which costs less than keeping what changed meanwhile.
+        surface_.dropDirtyRects();
+        staleWhileHidden_ = true;
+        // Qt would go on painting the window's other widgets (the echo box's text) into a
+        // window that shows nothing: it paints all of the window again when it can be seen.
+        if (onX11_)
+            window()->setUpdatesEnabled(false);
+        return;
+    }
     std::vector<QRect> drawn = surface_.takeDirtyRects();
     // On X11 a window shows black until something is drawn, as the canvas is: the first
     // picture needs no copy, and the shared memory is set up once the game draws.
@@ -230,6 +245,22 @@ void PlayfieldView::flush(bool now) {
         repaint(region);
     else
         update(region);
+}
+
+void PlayfieldView::seenAgain() {
+    if (onX11_ && !window()->updatesEnabled()) {
+        // Qt paints the window and the playfield's part of it whole again: the playfield's
+        // paint puts the canvas over it.
+        window()->setUpdatesEnabled(true);
+        staleWhileHidden_ = false;
+        return;
+    }
+    if (!std::exchange(staleWhileHidden_, false))
+        return;
+    if (Presenter* direct = presenter()) {
+        const std::vector<QRect> all{surface_.image().rect()};
+        direct->present(direct->showsChildren() ? all : uncovered(all));
+    }
 }
 
 void PlayfieldView::flushNow() {

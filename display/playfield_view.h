@@ -76,6 +76,7 @@ private:
     void showChildren();
     void paintThroughQt();
     void firstPictureShown();
+    void seenAgain();
 
     CanvasSurface& surface_;
     // The picture shown fitted, if any, and the fit its pixels were last copied at.
@@ -96,6 +97,8 @@ private:
     const bool onX11_;
     bool flushPending_ = false;
     bool painted_ = false;
+    // Drawn into while nothing of the window could be seen, and not shown since.
+    bool staleWhileHidden_ = false;
 };
 
 }  // namespace shmup

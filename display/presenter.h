@@ -3,6 +3,7 @@
 // the canvas go straight to the display server.
 
 #include <QRect>
+#include <functional>
 #include <vector>
 
 class QPlainTextEdit;
@@ -33,6 +34,12 @@ public:
                               QPlainTextEdit* /*busyBox*/) {}
     // Whether the presenter's picture is the window's own, which Qt then never paints.
     virtual bool isWindowPicture() const { return false; }
+    // Whether nothing of the view can be seen (the window minimised, unmapped or covered
+    // whole): what is presented meanwhile would never show, so nothing need be.
+    virtual bool hidden() const { return false; }
+
+    // Told when the view can be seen again after it was hidden: it is to be shown whole.
+    std::function<void()> onSeenAgain;
 };
 
 }  // namespace shmup

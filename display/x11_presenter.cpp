@@ -81,6 +81,32 @@ X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection
     xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     surface_.beforeWrite = [this] { waitUntilRead(); };
     qGuiApp->installNativeEventFilter(this);
+    watchVisibility();
+}
+
+// Minimised or covered whole, the window shows nothing of what is put on it, yet the server
+// would still clip every put, and the program make it. Qt hears of the window's unmapping
+// but asks nothing of its being covered; the mask of events is one for Qt and this, on their
+// one connection, so the visibility events are added to what Qt asked for.
+void X11Presenter::watchVisibility() {
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window_), nullptr);
+    if (attributes == nullptr)
+        return;
+    mapped_ = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                               XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::free(attributes);
+    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+void X11Presenter::seen(bool mapped, bool obscured) {
+    const bool wasHidden = hidden();
+    mapped_ = mapped;
+    obscured_ = obscured;
+    if (wasHidden && !hidden() && onSeenAgain)
+        onSeenAgain();
 }
 
 X11Presenter::~X11Presenter() {
@@ -170,11 +196,24 @@ void X11Presenter::waitUntilRead() {
 }
 
 bool X11Presenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (reading_ && eventType == "xcb_generic_event_t") {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        // Only the last put's completion says the server is done with the memory.
-        if ((event->response_type & 0x7f) == completionEvent_ && event->sequence == lastPut_)
-            reading_ = false;
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const auto type = static_cast<std::uint8_t>(event->response_type & 0x7f);
+    // Only the last put's completion says the server is done with the memory.
+    if (reading_ && type == completionEvent_ && event->sequence == lastPut_)
+        reading_ = false;
+    if (type == XCB_VISIBILITY_NOTIFY) {
+        const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
+        if (visibility->window == window_)
+            seen(mapped_, visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
+    } else if (type == XCB_UNMAP_NOTIFY) {
+        if (static_cast<const xcb_unmap_notify_event_t*>(message)->window == window_)
+            seen(false, obscured_);
+    } else if (type == XCB_MAP_NOTIFY) {
+        // Mapped again, a window is told its visibility afresh.
+        if (static_cast<const xcb_map_notify_event_t*>(message)->window == window_)
+            seen(true, obscured_);
     }
     return false;
 }

@@ -37,6 +37,7 @@ public:
         return scale_ == 1.0 ? bool(canvasSegment_) : bool(deviceSegment_);
     }
     bool showsChildren() const override { return false; }
+    bool hidden() const override { return !mapped_ || obscured_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -50,6 +51,8 @@ private:
     void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
              bool last);
     void sent(unsigned sequence);
+    void watchVisibility();
+    void seen(bool mapped, bool obscured);
 
     QWidget& view_;
     CanvasSurface& surface_;
@@ -65,6 +68,9 @@ private:
     Enlargement enlargement_;
     bool reading_ = false;       // the server may still be reading a segment
     std::uint16_t lastPut_ = 0;  // the sequence number the last put's completion carries
+    // What the server last told of the window: unmapped (minimised, say), or covered whole.
+    bool mapped_ = true;
+    bool obscured_ = false;
 };
 
 }  // namespace shmup

@@ -5,9 +5,9 @@ import os
 import time
 import unittest
 
-from harness import (CAPTION, EXIT_BUTTON, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo, Layout,
-                     ProgramFolder, Session, XServer, fire_until_hits, is_yellow, pixel_of, pulse, sprite,
-                     start_for_class, wait_for, wait_for_pictures)
+from harness import (CAPTION, EXIT_BUTTON, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo,
+                     Layout, ProgramFolder, Session, XServer, end, fire_until_hits, is_yellow,
+                     pixel_of, pulse, sprite, start, start_for_class, wait_for, wait_for_pictures)
 
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 
@@ -85,6 +85,60 @@ class WindowStates(unittest.TestCase):
         self.settle(1920, 1080)
         self.check_layout("full-screen")
         self.assertTrue(self.session.demo.running())
+
+
+class HiddenWindow(unittest.TestCase):
+    """Minimised or covered, the window shows nothing while the game plays on; shown again, it
+    shows the whole playfield as the game has it then: nothing of what lay over it, nothing
+    of the picture from before, nothing left out."""
+
+    @classmethod
+    def setUpClass(cls):
+        start_for_class(cls, script=QUIET_SCRIPT)
+        cls.ship = sprite("SHIP")
+        cls.invader = sprite("INVADER")
+
+    check_layout = WindowStates.check_layout
+
+    def invaders(self):
+        return len(self.server.screenshot().find(self.invader))
+
+    def shown_again(self, name, formation):
+        self.assertTrue(wait_for(lambda: self.server.window_info(self.window)["mapped"], 5))
+        # The formation moved on while hidden: every invader of it is whole where it is now,
+        # and none stays where it was, which a picture put together from before and after
+        # would show as one too many or one cut.
+        self.assertTrue(wait_for(lambda: self.invaders() == formation, 3),
+                        f"{name}: {self.invaders()} invaders on the screen, not {formation}")
+        self.check_layout(name)
+        self.assertTrue(self.demo.running())
+
+    def test_minimised_then_restored(self):
+        formation = self.invaders()
+        self.assertGreater(formation, 0)
+        self.server.run(["xdotool", "windowminimize", "--sync", str(self.window)])
+        self.assertTrue(wait_for(lambda: not self.server.window_info(self.window)["mapped"], 5))
+        # Long enough for the formation to move and the stars to fall a good way.
+        time.sleep(1.5)
+        self.server.run(["wmctrl", "-i", "-a", str(self.window)])
+        self.shown_again("restored", formation)
+
+    def test_covered_then_uncovered(self):
+        formation = self.invaders()
+        # Another program's window, maximised over the game's: white, with a black logo.
+        cover = start(["xlogo", "-title", "shmup-cover"], env=self.server.env())
+        try:
+            covers = wait_for(lambda: self.server.find_windows("^shmup-cover$"), 10)
+            self.assertTrue(covers)
+            self.server.run(["wmctrl", "-i", "-r", str(covers[0]), "-b",
+                             "add,maximized_vert,maximized_horz"])
+            self.server.run(["xdotool", "windowactivate", "--sync", str(covers[0])])
+            self.assertTrue(wait_for(lambda: self.invaders() == 0, 5), "the window is not covered")
+            time.sleep(1.5)
+        finally:
+            end(cover)
+        self.server.run(["wmctrl", "-i", "-a", str(self.window)])
+        self.shown_again("uncovered", formation)
 
 
 def trail_pixels(shot, top, bottom):
