@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "frame_writer.h"
 #include "recording_platform.h"
 #include "run.h"
 #include "seeds.h"
@@ -82,6 +83,22 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
             o.keysPath = path(a);
         } else if (a == "--calls") {
             o.calls = true;
+        } else if (a == "--frames") {
+            o.framesDir = path(a);
+        } else if (a == "--frames-at") {
+            const std::string& list = value(a);
+            for (std::size_t from = 0; from <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                const long long t = wholeNumber<long long>(list.substr(from, comma - from), a);
+                if (t < 0)
+                    throw UsageError("--frames-at ticks must not be negative");
+                o.frameTicks.at.insert(t);
+                from = comma + 1;
+            }
+        } else if (a == "--frames-every") {
+            o.frameTicks.every = wholeNumber<long long>(value(a), a);
+            if (o.frameTicks.every < 1)
+                throw UsageError("--frames-every must be at least 1");
         } else {
             throw UsageError("unknown option \"" + a + "\" (see shmup-trace --help)");
         }
@@ -92,7 +109,15 @@ TraceOptions parseTraceArguments(const std::vector<std::string>& args) {
         throw UsageError("--client CW CH is required");
     if (!haveTicks)
         throw UsageError("--ticks N is required");
+    if (!o.framesDir && (!o.frameTicks.at.empty() || o.frameTicks.every != 0))
+        throw UsageError("--frames-at and --frames-every need --frames DIR");
     return o;
+}
+
+bool FrameTicks::includes(long long tick) const {
+    if (at.empty() && every == 0)
+        return true;
+    return (every != 0 && tick % every == 0) || at.count(tick) != 0;
 }
 
 int reportWriteFailure(std::ostream& err) {
@@ -115,12 +140,25 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);
     platform.recordCalls = o.calls;
+    // The canvas only when pictures are asked for: a plain trace does no Qt work at all.
+    std::optional<FrameWriter> frames;
+    std::optional<SurfaceTee> tee;
+    if (o.framesDir) {
+        if (const auto problem = frameFolderProblem(*o.framesDir)) {
+            reportError(err, *problem);
+            return 2;
+        }
+        frames.emplace(*o.framesDir, WindowSizes{o.W, o.H, o.CW, o.CH});
+        tee.emplace(platform, frames->canvas());
+    }
     RecordedSeeds seeds(events);
-    Run run(platform, platform, o.seed, seeds,
+    Run run(tee ? static_cast<DrawingSurface&>(*tee) : platform, platform, o.seed, seeds,
             o.scriptPath ? ScriptFile(*o.scriptPath) : ScriptFile());
     run.setWindow(platform);
     run.setEcho(platform);
     run.replay(events);
+    if (frames)
+        run.attach(*frames);
     try {
         run.openScript();
     } catch (const ScriptFileError& e) {
@@ -140,15 +178,31 @@ int runTrace(const TraceOptions& o, std::ostream& out, std::ostream& err) {
         platform.clearLog();
         return static_cast<bool>(out);
     };
+    // The tick's picture, after its line; a picture that cannot be written ends the run.
+    std::optional<std::string> frameProblem;
+    auto picture = [&] {
+        if (frames && o.frameTicks.includes(run.ticks()))
+            frameProblem = frames->write(run.ticks());
+        return !frameProblem;
+    };
+    auto reportFrameFailure = [&] {
+        out.flush();
+        reportError(err, *frameProblem);
+        return 1;
+    };
 
     try {
         run.start({o.W, o.H, o.CW, o.CH});
         if (!print())
             return reportWriteFailure(err);
+        if (!picture())
+            return reportFrameFailure();
         while (run.ticks() < o.ticks) {
             run.step();
             if (!print())
                 return reportWriteFailure(err);
+            if (!picture())
+                return reportFrameFailure();
         }
     } catch (const ScriptFileError& e) {
         out.flush();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@
 #include "random.h"
 
 namespace shmup {
+
+// The ticks whose pictures --frames writes: those --frames-at names and every Nth from tick 0
+// on (--frames-every), both if both are given; all of them if neither is.
+struct FrameTicks {
+    std::set<long long> at{};
+    long long every = 0;
+    bool includes(long long tick) const;
+};
 
 struct TraceOptions {
     // What the command line asks for: a trace, or only the usage or the version.
@@ -24,6 +33,8 @@ struct TraceOptions {
     std::optional<std::string> scriptPath{};
     std::optional<std::string> keysPath{};
     bool calls = false;
+    std::optional<std::string> framesDir{};
+    FrameTicks frameTicks{};
 };
 
 TraceOptions parseTraceArguments(const std::vector<std::string>& args);
