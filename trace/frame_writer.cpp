@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImageWriter>
+#include <png.h>
+
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "sprite_book.h"
@@ -20,26 +22,90 @@ namespace shmup {
 
 namespace {
 
-// Qt's PNG writer takes a quality, 0 to 100, for the zlib level: 50 is level 4, which
-// packs the playfield's black nearly as tight as level 9 in a fraction of the time.
-constexpr int kPngQuality = 50;
+// The playfield is black but for a few sprites, stars and beams: with no filter, zlib's
+// fastest level writes a 1080p picture in about 12 ms and 30 KB, where libpng's adaptive
+// filters and the default level take 70 ms for 9 KB.
+constexpr int kZlibLevel = 1;
 
-// 96 dots an inch. The PNG file carries the image's resolution; a fixed one keeps it from
-// depending on what Qt guesses for a screen it does not have.
-constexpr int kDotsPerMetre = 3780;
+// libpng reports a failure by jumping back to the setjmp() in encodePng(), past every C++
+// frame in between: nothing there may need destroying.
+struct PngFailure {
+    char message[200] = "libpng failed";
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngAppend(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        out->insert(out->end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    if (!stored)
+        png_error(png, "out of memory");
+}
+
+void pngFlush(png_structp) {}
+
+// The picture as a PNG file in `out`: 8-bit RGB, no chunk but the picture's own (no time,
+// no text, no resolution), so that the same picture always gives the same bytes.
+bool encodePng(const QImage& image, std::vector<unsigned char>& out, PngFailure& failure) {
+    out.clear();
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, pngAppend, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
+                 static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, kZlibLevel);
+    png_write_info(png, info);
+    // Format_RGB32 is 0xffRRGGBB in the machine's byte order: the rows go in as they are,
+    // libpng dropping the 0xff byte and putting the colours in file order.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+#else
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+#endif
+    for (int y = 0; y < image.height(); ++y) png_write_row(png, image.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
 std::string cannotWrite(const std::string& path, const char* why) {
     return "cannot write the picture \"" + path + "\": " + why;
 }
 
 // Every byte, or the reason it could not be written.
-std::optional<std::string> writeFile(const std::string& path, const QByteArray& bytes) {
+std::optional<std::string> writeFile(const std::string& path,
+                                     const std::vector<unsigned char>& bytes) {
     errno = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return cannotWrite(path, std::strerror(errno));
-    const char* at = bytes.constData();
-    auto left = static_cast<std::size_t>(bytes.size());
+    const unsigned char* at = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, at, left);
         if (n < 0 && errno == EINTR)
@@ -74,14 +140,7 @@ std::optional<std::string> frameFolderProblem(const std::string& folder) {
 }
 
 FrameWriter::FrameWriter(std::string folder, const WindowSizes& sizes)
-    : folder_(std::move(folder)), canvas_(loadSpritePictures(), canvasSize(sizes)) {
-    canvas_.setAllocator([](QSize size) {
-        QImage image(size, QImage::Format_RGB32);
-        image.setDotsPerMeterX(kDotsPerMetre);
-        image.setDotsPerMeterY(kDotsPerMetre);
-        return image;
-    });
-}
+    : folder_(std::move(folder)), canvas_(loadSpritePictures(), canvasSize(sizes)) {}
 
 QSize FrameWriter::canvasSize(const WindowSizes& sizes) {
     return pixelSize(sizes.CW, sizes.CH).boundedTo(CanvasSurface::kLargestScreen);
@@ -105,13 +164,9 @@ void FrameWriter::tickStarts(long long /*tick*/) {
 
 std::optional<std::string> FrameWriter::write(long long tick) {
     const std::string path = folder_ + "/" + fileName(tick);
-    QBuffer buffer(&png_);
-    buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(kPngQuality);
-    if (!writer.write(canvas_.image()))
-        return cannotWrite(path, qPrintable(writer.errorString()));
-    buffer.close();
+    PngFailure failure;
+    if (!encodePng(canvas_.image(), png_, failure))
+        return cannotWrite(path, failure.message);
     return writeFile(path, png_);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Pictures of a traced run: the canvas the window would hold after a tick, drawn by the same
-// code from the same sprites, written as a PNG file. Everything here is QtGui's image code:
-// no display, no Qt application, no platform plug-in.
+// code from the same sprites, written as a PNG file by libpng. The canvas is QtGui's image
+// code alone: no display, no Qt application, no platform plug-in.
 
-#include <QByteArray>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "canvas_surface.h"
 #include "drawing_surface.h"
@@ -77,7 +77,7 @@ public:
 private:
     std::string folder_;
     CanvasSurface canvas_;
-    QByteArray png_;
+    std::vector<unsigned char> png_;
 };
 
 }  // namespace shmup
