@@ -15,6 +15,7 @@ namespace shmup {
 const char* const kTraceUsage =
     "usage: shmup-trace --outer W H --client CW CH --ticks N\n"
     "                   [--seed S] [--script FILE] [--keys FILE] [--calls]\n"
+    "                   [--frames DIR [--frames-at T[,T...]] [--frames-every N]]\n"
     "Runs the game and its script without a window and prints the whole game state after\n"
     "every tick as one line of JSON.\n"
     "\n"
@@ -27,6 +28,12 @@ const char* const kTraceUsage =
     "                  \"T size W H CW CH\" (a resize before tick T), \"T reseed S\"\n"
     "                  (the seed for a reseed from the clock during tick T)\n"
     "  --calls         add each tick's drawing and window calls to its line\n"
+    "  --frames DIR    write the playfield after each tick as DIR/tick-000123.png\n"
+    "  --frames-at T[,T...]\n"
+    "                  only after these ticks (0: the first layout)\n"
+    "  --frames-every N\n"
+    "                  only after ticks 0, N, 2N...; with --frames-at, after the\n"
+    "                  ticks of both\n"
     "  --help          print this and exit\n"
     "  --version       print the version and exit\n";
 
