@@ -1,7 +1,8 @@
 # The README's picture of a traced run: tick 41 of the demo script in a 640 x 449 drawing
 # area, an invader exploding. Run with TRACE (the shmup-trace program), SCRIPT (the demo
-# script), FOLDER (a folder of its own for the pictures) and OUTPUT; with COMMITTED as well,
-# fails unless the picture equals that file byte for byte.
+# script), FOLDER (a folder of its own for the pictures) and OUTPUT; with COMMITTED and
+# COMPARE (tests/sound_assets/compare_asset.cmake) as well, fails unless the picture equals
+# that file byte for byte.
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 execute_process(
@@ -13,10 +14,5 @@ if(NOT result EQUAL 0)
 endif()
 file(COPY_FILE ${FOLDER}/tick-000041.png ${OUTPUT})
 if(DEFINED COMMITTED)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${COMMITTED}
-        RESULT_VARIABLE differ)
-    if(NOT differ EQUAL 0)
-        message(FATAL_ERROR "${OUTPUT} differs from the committed ${COMMITTED}; "
-            "build the regenerate-assets target if the change is meant")
-    endif()
+    include(${COMPARE})
 endif()
