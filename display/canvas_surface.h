@@ -89,6 +89,9 @@ public:
 
     // Every line, and every circle's outline, is this wide, in logical pixels.
     static constexpr int kLineWidth = 2;
+    // An 8K screen: no canvas needs to be smaller than what such a screen shows, and one
+    // with no screen to show it on is never larger.
+    static constexpr QSize kLargestScreen{7680, 4320};
 
 private:
     void markDirty(const QRect& r);

@@ -17,13 +17,6 @@
 
 namespace shmup {
 
-namespace {
-
-// An 8K screen: no canvas needs to be smaller than what such a screen shows.
-constexpr QSize kLargestScreen(7680, 4320);
-
-}  // namespace
-
 PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
     : QWidget(parent), surface_(surface), onX11_(presenters::onX11()) {
     setObjectName(QStringLiteral("Form1DrawingArea"));
@@ -37,7 +30,7 @@ PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
 PlayfieldView::~PlayfieldView() = default;
 
 QSize PlayfieldView::maxCanvasSize() {
-    QSize largest = kLargestScreen;
+    QSize largest = CanvasSurface::kLargestScreen;
     for (const QScreen* screen : QGuiApplication::screens())
         largest = largest.expandedTo(screen->size());
     return largest;

@@ -100,7 +100,8 @@ CommandLine parseCommandLine(const CommandLineSyntax& syntax, std::span<const st
             return refuse("unknown option '" + word.substr(0, equals) + "'");
         const std::size_t count = valueCount(*option);
         std::vector<std::string>& values = line.values[name];
-        values.clear();
+        if (!option->gathers)
+            values.clear();
         if (count == 0) {
             if (equals != std::string::npos)
                 return refuse("option '--" + name + "' takes no value");

@@ -20,6 +20,8 @@ struct Option {
     // What its values are called in the usage, one word each ("FILE", "W H"); empty: a switch.
     std::string_view valueName;
     std::string_view help;  // one line
+    // Given again, its values are added to those before, where otherwise the last one wins.
+    bool gathers = false;
 };
 
 struct CommandLineSyntax {
@@ -37,7 +39,8 @@ constexpr std::size_t kAnyNumber = std::numeric_limits<std::size_t>::max();
 struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
-    // The options given, each with its values (none for a switch); given again, the last wins.
+    // The options given, each with its values (none for a switch); given again, the last wins
+    // unless the option gathers its values.
     std::map<std::string, std::vector<std::string>, std::less<>> values;
     std::vector<std::string> arguments;
     std::string error;  // why it was refused

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "frame_writer.h"
 #include "recording_platform.h"
 #include "run.h"
 #include "script_stamp.h"
@@ -26,6 +27,9 @@ constexpr Option kTraceOptionRows[] = {
     {"keys", "FILE", "events to inject, one a line (below)"},
     {"replay", "FILE", "a recording (shmup-demo --record) replayed by itself (below)"},
     {"calls", "", "add each tick's drawing and window calls to its line"},
+    {"frames", "DIR", "write the playfield after each tick as DIR/tick-000123.png"},
+    {"frames-at", "T[,T...]", "only after these ticks (0: the first layout)", true},
+    {"frames-every", "N", "only after ticks 0, N, 2N...; with --frames-at, after both's"},
 };
 constexpr std::span<const Option> kTraceOptions{kTraceOptionRows};
 
@@ -49,8 +53,8 @@ constexpr CommandLineSyntax kTraceSyntax{
         "gives it."};
 
 // What --replay takes from the recording, and so must not be given besides.
-constexpr const char* kFromRecording[] = {"outer", "client", "seed", "script", "script-stamp",
-                                          "keys"};
+constexpr const char* kFromRecording[] = {"outer",  "client",       "seed",
+                                          "script", "script-stamp", "keys"};
 
 }  // namespace
 
@@ -100,6 +104,32 @@ TraceOptions traceOptions(const CommandLine& line) {
             throw UsageError("--ticks must not be negative");
         return n;
     };
+    // Which ticks' pictures are written, for a run by its options and a replay alike.
+    auto frameOptions = [&](TraceOptions& run) {
+        if (line.has("frames"))
+            run.framesDir = path("frames");
+        if (line.has("frames-at")) {
+            for (const std::string& list : values("frames-at")) {
+                for (std::size_t from = 0; from <= list.size();) {
+                    const std::size_t comma = std::min(list.find(',', from), list.size());
+                    const long long t =
+                        wholeNumber<long long>(list.substr(from, comma - from), "--frames-at");
+                    if (t < 0)
+                        throw UsageError("--frames-at ticks must not be negative");
+                    run.frameTicks.at.insert(t);
+                    from = comma + 1;
+                }
+            }
+        }
+        if (line.has("frames-every")) {
+            run.frameTicks.every =
+                wholeNumber<long long>(line.value("frames-every"), "--frames-every");
+            if (run.frameTicks.every < 1)
+                throw UsageError("--frames-every must be at least 1");
+        }
+        if (!run.framesDir && (!run.frameTicks.at.empty() || run.frameTicks.every != 0))
+            throw UsageError("--frames-at and --frames-every need --frames DIR");
+    };
     if (line.has("replay")) {
         for (const char* option : kFromRecording) {
             if (line.has(option))
@@ -110,6 +140,7 @@ TraceOptions traceOptions(const CommandLine& line) {
         if (o.ticksGiven)
             o.ticks = ticks();
         o.calls = line.has("calls");
+        frameOptions(o);
         return o;
     }
     if (!line.has("outer"))
@@ -134,7 +165,14 @@ TraceOptions traceOptions(const CommandLine& line) {
     if (line.has("keys"))
         o.keysPath = path("keys");
     o.calls = line.has("calls");
+    frameOptions(o);
     return o;
+}
+
+bool FrameTicks::includes(long long tick) const {
+    if (at.empty() && every == 0)
+        return true;
+    return (every != 0 && tick % every == 0) || at.count(tick) != 0;
 }
 
 int reportWriteFailure(std::ostream& err) {
@@ -187,12 +225,25 @@ int runTrace(const TraceOptions& given, std::ostream& out, std::ostream& err) {
 
     RecordingPlatform platform(o.W, o.H, o.CW, o.CH);
     platform.recordCalls = o.calls;
+    // The canvas only when pictures are asked for: a plain trace does no Qt work at all.
+    std::optional<FrameWriter> frames;
+    std::optional<SurfaceTee> tee;
+    if (o.framesDir) {
+        if (const auto problem = frameFolderProblem(*o.framesDir)) {
+            reportError(err, *problem);
+            return 2;
+        }
+        frames.emplace(*o.framesDir, WindowSizes{o.W, o.H, o.CW, o.CH});
+        tee.emplace(platform, frames->canvas());
+    }
     RecordedSeeds seeds(events);
-    Run run(platform, platform, o.seed, seeds,
+    Run run(tee ? static_cast<DrawingSurface&>(*tee) : platform, platform, o.seed, seeds,
             o.scriptPath ? ScriptFile(*o.scriptPath) : ScriptFile());
     run.setWindow(platform);
     run.setEcho(platform);
     run.replay(events);
+    if (frames)
+        run.attach(*frames);
     try {
         run.openScript();
     } catch (const ScriptFileError& e) {
@@ -212,15 +263,31 @@ int runTrace(const TraceOptions& given, std::ostream& out, std::ostream& err) {
         platform.clearLog();
         return static_cast<bool>(out);
     };
+    // The tick's picture, after its line; a picture that cannot be written ends the run.
+    std::optional<std::string> frameProblem;
+    auto picture = [&] {
+        if (frames && o.frameTicks.includes(run.ticks()))
+            frameProblem = frames->write(run.ticks());
+        return !frameProblem;
+    };
+    auto reportFrameFailure = [&] {
+        out.flush();
+        reportError(err, *frameProblem);
+        return 1;
+    };
 
     try {
         run.start({o.W, o.H, o.CW, o.CH});
         if (!print())
             return reportWriteFailure(err);
+        if (!picture())
+            return reportFrameFailure();
         while (run.ticks() < o.ticks) {
             run.step();
             if (!print())
                 return reportWriteFailure(err);
+            if (!picture())
+                return reportFrameFailure();
         }
     } catch (const ScriptFileError& e) {
         out.flush();

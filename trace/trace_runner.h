@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "random.h"
 
 namespace shmup {
+
+// The ticks whose pictures --frames writes: those --frames-at names and every Nth from tick 0
+// on (--frames-every), both if both are given; all of them if neither is.
+struct FrameTicks {
+    std::set<long long> at{};
+    long long every = 0;
+    bool includes(long long tick) const;
+};
 
 struct TraceOptions {
     // What the command line asks for: a trace, or only the usage or the version.
@@ -30,6 +39,8 @@ struct TraceOptions {
     // script, its "# ticks" line the ticks unless --ticks shortens the run.
     std::optional<std::string> replayPath{};
     bool ticksGiven = true;
+    std::optional<std::string> framesDir{};
+    FrameTicks frameTicks{};
 };
 
 // The options of a line read by the shared parser, or of the words after the program's name;

@@ -1,7 +1,7 @@
 """The README's commands, run as a reader would type them after building: the trace runner's
 example, and recording a run and replaying it as "Record a run for a bug report" says, its
-first line read as the README says it reads, its replay ending in the recording's final state;
-and an install into a folder of the test's own.
+first line read as the README says it reads, its replay ending in the recording's final state
+and giving the pictures it says; and an install into a folder of the test's own.
 
 Each command is taken from the README's indented lines of its section, and run by bash from a
 folder that has the build folder as build/ and the source's assets/ beside it, as in a clone.
@@ -89,7 +89,7 @@ class ReadmeCommands(unittest.TestCase):
                 self.assertEqual(json.loads(lines[-1])["tick"], ticks)
 
     def test_a_recorded_run_replays_as_the_readme_says(self):
-        play, first, replay = section_commands("Record a run for a bug report")
+        play, first, replay, *pictures = section_commands("Record a run for a bug report")
         with XServer() as x:
             env = x.env(self.env)
             demo = subprocess.Popen(["bash", "-c", "exec " + play], cwd=self.folder, env=env,
@@ -126,6 +126,14 @@ class ReadmeCommands(unittest.TestCase):
         final = next(ln for ln in events if ln.startswith("# final "))
         last = self.run_line(fill(replay, values)).strip()
         self.assertEqual(json.loads(last), json.loads(final[len("# final "):]))
+        # The same replay with its pictures: one a second, from tick 0.
+        self.assertTrue(pictures, "no command for the pictures")
+        for command in pictures:
+            self.run_line(fill(command, values))
+        every = int(re.search(r"--frames-every (\d+)", pictures[-1]).group(1))
+        ticks = int(values["N"])
+        names = sorted(os.listdir(os.path.join(self.folder, "frames")))
+        self.assertEqual(names, [f"tick-{t:06d}.png" for t in range(0, ticks + 1, every)])
 
     def test_the_install_puts_the_program_where_the_readme_says(self):
         (install, *_) = section_commands("Install")

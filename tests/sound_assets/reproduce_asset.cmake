@@ -3,9 +3,4 @@ execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${GENERATOR} failed: ${result}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${COMMITTED}
-    RESULT_VARIABLE differ)
-if(NOT differ EQUAL 0)
-    message(FATAL_ERROR "${OUTPUT} differs from the committed ${COMMITTED}; "
-        "build the regenerate-assets target if the change is meant")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/compare_asset.cmake)

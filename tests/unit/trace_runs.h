@@ -32,14 +32,15 @@ struct BinaryRun {
     std::string out, err;
 };
 
-// `stdoutTo` replaces the folder's capture file, e.g. with /dev/full. A run that hangs is
-// stopped after two minutes and shows as status 124.
+// `stdoutTo` replaces the folder's capture file, e.g. with /dev/full; `envCommand` runs the
+// program under env(1) with those arguments. A run that hangs is stopped after two minutes
+// and shows as status 124.
 inline BinaryRun runBinary(const TempFolder& folder, const std::string& args,
-                           const std::string& stdoutTo = {}) {
+                           const std::string& stdoutTo = {}, const std::string& envCommand = {}) {
     const std::string out = stdoutTo.empty() ? folder.path("out") : stdoutTo;
     const std::string err = folder.path("err");
-    const std::string command =
-        "timeout 120 " + std::string(SHMUP_TRACE_BIN) + " " + args + " >" + out + " 2>" + err;
+    const std::string command = "timeout 120 " + envCommand + " " + std::string(SHMUP_TRACE_BIN) +
+                                " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(command.c_str());
     auto slurp = [](const std::string& p) {
         std::ifstream in(p);
