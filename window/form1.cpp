@@ -299,7 +299,9 @@ void Form1::keepToWholePixels() {
     const QPlatformWindow* platform = window ? window->handle() : nullptr;
     if (!platform)
         return;
-    const qreal ratio = window->devicePixelRatio();
+    // Qt's own scaling only: a compositor that scales (Wayland) measures the platform window
+    // in the window's own logical pixels already.
+    const qreal ratio = window->devicePixelRatio() / platform->devicePixelRatio();
     const QSize native = platform->geometry().size();
     const int spareRight =
         std::max(0, width() - static_cast<int>(std::floor(native.width() / ratio + 1e-9)));

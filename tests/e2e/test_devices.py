@@ -146,7 +146,7 @@ class XServerGone(DeviceTest):
         self.assertNotEqual(status, 0, state(demo))
         self.assertGreater(status, 0, "ended by a signal, not by itself: " + state(demo))
         # Qt's own words, which name the display that broke.
-        self.assertIn("X11", demo.stderr(), "ended without saying why")
+        self.assertIn("the X server went away", demo.stderr(), "ended without saying why")
 
 
 if __name__ == "__main__":

@@ -9,8 +9,8 @@ import tempfile
 import time
 import unittest
 
-import pulse
 from harness import CAPTION, Demo, Session, start, wait_for
+from support import pulse
 from support.processes import end
 
 # How long the program may take to end once asked to: an upper bound for a busy machine, not
