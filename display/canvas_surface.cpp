@@ -147,14 +147,15 @@ void CanvasSurface::PaintSprite(Sprite picture, float x, float y) {
     if (visible.isEmpty())
         return;
     // Opaque copy: the picture's black wipes what lies under it.
-    markDirty(copyChanged(src, target.topLeft(), visible));
+    startDrawing();
+    copyRows(src, target.topLeft(), visible);
+    markDirty(visible);
 }
 
-// Much of a sprite painted again is what was there already: the ship standing still, the
-// black rows above and below a moving invader. Only rows that differ are written, and the
-// rectangle around them is all that needs repainting.
-QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visible) {
-    int top = visible.bottom() + 1, bottom = visible.top() - 1;
+// Every row is written, even where the picture is what lies there already (the ship standing
+// still): comparing the rows first cost about as much as the copy, and the few rows it spared
+// the screen cost less to send again than to find.
+void CanvasSurface::copyRows(const QImage& src, QPoint at, const QRect& visible) {
     const auto rowBytes = static_cast<std::size_t>(visible.width()) * sizeof(QRgb);
     uchar* const bits = image_.bits();
     const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
@@ -166,14 +167,8 @@ QRect CanvasSurface::copyChanged(const QImage& src, QPoint at, const QRect& visi
                            (visible.left() - at.x());
         auto* to =
             reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + visible.left();
-        if (std::memcmp(from, to, rowBytes) == 0)
-            continue;
-        startDrawing();
         std::memcpy(to, from, rowBytes);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
     }
-    return QRect(visible.left(), top, visible.width(), bottom - top + 1);
 }
 
 void CanvasSurface::ErasePatch(float x, float y) {

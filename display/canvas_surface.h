@@ -37,6 +37,9 @@ public:
     // takeDirtyRects(): a screen that reads the image while it is being shown must be done
     // with it first.
     std::function<void()> beforeWrite;
+    // The screen reads the image once more without a takeDirtyRects() (an exposed area shown
+    // again): the next drawing call tells beforeWrite again.
+    void readAgain() { writeChecked_ = false; }
 
     const QImage& image() const { return image_; }
     // Whether anything has been drawn yet: until then the canvas is all black.
@@ -83,7 +86,7 @@ private:
         aboutToWrite();
     }
     void fill(const QRect& r, QRgb colour);
-    QRect copyChanged(const QImage& src, QPoint at, const QRect& visible);
+    void copyRows(const QImage& src, QPoint at, const QRect& visible);
     void reallocate(QSize size);
 
     SpritePictures pictures_;
