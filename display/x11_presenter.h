@@ -4,7 +4,6 @@
 // request to copy it onto the window. No region is built and nothing waits for the server,
 // except when the canvas is about to be written while the server may still be reading it.
 
-#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -20,7 +19,7 @@ struct xcb_connection_t;
 
 namespace shmup {
 
-class X11Presenter : public Presenter, public QAbstractNativeEventFilter {
+class X11Presenter : public Presenter {
 public:
     // A presenter for the view on its top-level window, or nullptr where it cannot work (not
     // X11, no shared memory, a window of another depth): the view then paints through Qt.
@@ -38,23 +37,19 @@ public:
     }
     bool showsChildren() const override { return false; }
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
 private:
     struct Segment;
     X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
-                 std::uint8_t completionEvent, std::uint32_t window, std::uint8_t depth);
+                 std::uint32_t window, std::uint8_t depth);
     QImage sharedImage(QSize size, std::shared_ptr<Segment>& holder);
     void waitUntilRead();
     void enlarge(const QRect& device);
-    void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
-             bool last);
-    void sent(unsigned sequence);
+    void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at);
+    void askWhenRead();
 
     QWidget& view_;
     CanvasSurface& surface_;
     xcb_connection_t* connection_;
-    std::uint8_t completionEvent_;
     std::uint32_t window_;
     std::uint32_t gc_ = 0;
     std::uint8_t depth_;
@@ -64,7 +59,7 @@ private:
     QImage device_;
     Enlargement enlargement_;
     bool reading_ = false;       // the server may still be reading a segment
-    std::uint16_t lastPut_ = 0;  // the sequence number the last put's completion carries
+    unsigned readCheck_ = 0;     // the request after the last put whose reply says it is not
 };
 
 }  // namespace shmup
