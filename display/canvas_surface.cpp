@@ -30,6 +30,13 @@ QRect pixelsOf(const QRectF& r) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+// The part of r on a canvas of w x h, empty when none: inline, where QRect's intersected()
+// is a call into Qt for every drawing call, often twice.
+QRect clipped(const QRect& r, int w, int h) {
+    return QRect(QPoint(std::max(r.left(), 0), std::max(r.top(), 0)),
+                 QPoint(std::min(r.right(), w - 1), std::min(r.bottom(), h - 1)));
+}
+
 }  // namespace
 
 CanvasSurface::CanvasSurface(SpritePictures pictures, QSize size) : pictures_(std::move(pictures)) {
@@ -64,7 +71,7 @@ void CanvasSurface::reallocate(QSize size) {
 }
 
 void CanvasSurface::markDirty(const QRect& r) {
-    const QRect visible = r.intersected(QRect(QPoint(0, 0), size_));
+    const QRect visible = clipped(r, size_.width(), size_.height());
     if (visible.isEmpty())
         return;
     dirty_.add(visible);
@@ -79,7 +86,7 @@ void CanvasSurface::tellDirty() {
 }
 
 void CanvasSurface::fill(const QRect& area, QRgb colour) {
-    const QRect r = area.intersected(image_.rect());
+    const QRect r = clipped(area, image_.width(), image_.height());
     if (r.isEmpty())
         return;
     // bits() once: each scanLine() call would check again whether the image is shared.
@@ -143,13 +150,14 @@ void CanvasSurface::DrawCircle(float x, float y, int radius, Colour colour) {
 void CanvasSurface::PaintSprite(Sprite picture, float x, float y) {
     const QImage& src = pictures_[indexOf(picture)];
     const QRect target(pixelPoint(x, y), src.size());
-    const QRect visible = target.intersected(QRect(QPoint(0, 0), size_));
+    const QRect visible = clipped(target, size_.width(), size_.height());
     if (visible.isEmpty())
         return;
     // Opaque copy: the picture's black wipes what lies under it.
     startDrawing();
     copyRows(src, target.topLeft(), visible);
-    markDirty(visible);
+    dirty_.add(visible);
+    tellDirty();
 }
 
 // Every row is written, even where the picture is what lies there already (the ship standing
