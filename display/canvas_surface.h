@@ -38,6 +38,9 @@ public:
     // takeDirtyRects(): a screen that reads the image while it is being shown must be done
     // with it first.
     std::function<void()> beforeWrite;
+    // The screen reads the image once more without a takeDirtyRects() (an exposed area shown
+    // again): the next drawing call tells beforeWrite again.
+    void readAgain() { writeChecked_ = false; }
 
     // For a picture made elsewhere: `write(bits, stride)` changes the pixels inside `area`
     // itself, in the canvas's memory (`stride` bytes a row), and they are then shown as any
@@ -108,7 +111,7 @@ private:
         aboutToWrite();
     }
     void fill(const QRect& r, QRgb colour);
-    QRect copyChanged(const QImage& src, QPoint at, const QRect& visible);
+    void copyRows(const QImage& src, QPoint at, const QRect& visible);
     void reallocate(QSize size);
 
     SpritePictures pictures_;

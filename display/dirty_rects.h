@@ -22,7 +22,16 @@ public:
     void clear() { rects_.clear(); }
 
 private:
-    std::vector<QRect> rects_;
+    // Edges in plain fields, right and bottom one past the last pixel: every test of a merge
+    // is a few comparisons and products, inline, where QRect's united() and intersected()
+    // are calls into Qt that handle null rectangles and flipped edges a frame never has.
+    struct Box {
+        int left, top, right, bottom;
+    };
+    static long long mergeCost(const Box& a, const Box& b);
+    static Box united(const Box& a, const Box& b);
+
+    std::vector<Box> rects_;
 };
 
 }  // namespace shmup

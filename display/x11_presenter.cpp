@@ -1,5 +1,8 @@
 // The playfield put on an X11 window from shared memory, rectangle by rectangle: one
-// request a changed rectangle, no repaint of Qt's and no round trip a frame. What the
+// request a changed rectangle, no repaint of Qt's and no round trip waited for a frame. The
+// puts ask for no completion event, which Qt's X reader would relay to the event thread, a
+// wake-up more a frame: one cheap request after the last put has its reply by the time the
+// next tick draws, and that reply says the server is done with the memory. What the
 // program then spends over a bare Qt window repainted at 60 Hz is the event thread's share
 // (the echo box's repaint through Qt, and the event loop) and the sound; on a scaled screen,
 // the enlargement of each changed rectangle into the window's pixels besides.
@@ -59,9 +62,8 @@ std::unique_ptr<X11Presenter> X11Presenter::create(QWidget& view, CanvasSurface&
     // The canvas's pixels are 32-bit 0xffRRGGBB, which is what a 24-bit window takes.
     if (depth != 24 || xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return nullptr;
-    std::unique_ptr<X11Presenter> presenter(new X11Presenter(
-        view, surface, connection, static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION),
-        window, depth));
+    std::unique_ptr<X11Presenter> presenter(
+        new X11Presenter(view, surface, connection, window, depth));
     presenter->refit();
     if (!presenter->ready())
         return nullptr;
@@ -69,11 +71,10 @@ std::unique_ptr<X11Presenter> X11Presenter::create(QWidget& view, CanvasSurface&
 }
 
 X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
-                           std::uint8_t completionEvent, std::uint32_t window, std::uint8_t depth)
+                           std::uint32_t window, std::uint8_t depth)
     : view_(view),
       surface_(surface),
       connection_(connection),
-      completionEvent_(completionEvent),
       window_(window),
       depth_(depth) {
     gc_ = xcb_generate_id(connection_);
@@ -111,6 +112,10 @@ void X11Presenter::seen(bool mapped, bool obscured) {
 
 X11Presenter::~X11Presenter() {
     qGuiApp->removeNativeEventFilter(this);
+    // The segments go after the puts that read them, in the server's order of requests: only
+    // the reply is left to drop.
+    if (reading_)
+        xcb_discard_reply(connection_, readCheck_);
     surface_.beforeWrite = nullptr;
     // The canvas moves back into memory of its own before its segment goes.
     if (canvasSegment_)
@@ -187,11 +192,20 @@ void X11Presenter::refit() {
     scale_ = scale;
 }
 
+// Any reply comes after the server has carried out every request sent before it: asked for
+// right after the puts, it is read here a tick later, long after it came.
+void X11Presenter::askWhenRead() {
+    if (reading_)
+        xcb_discard_reply(connection_, readCheck_);
+    readCheck_ = xcb_get_input_focus(connection_).sequence;
+    reading_ = true;
+}
+
 void X11Presenter::waitUntilRead() {
     if (!reading_)
         return;
-    // Any reply comes after the server has carried out every request sent before it.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{readCheck_},
+                                        nullptr));
     reading_ = false;
 }
 
@@ -200,9 +214,6 @@ bool X11Presenter::nativeEventFilter(const QByteArray& eventType, void* message,
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const auto type = static_cast<std::uint8_t>(event->response_type & 0x7f);
-    // Only the last put's completion says the server is done with the memory.
-    if (reading_ && type == completionEvent_ && event->sequence == lastPut_)
-        reading_ = false;
     if (type == XCB_VISIBILITY_NOTIFY) {
         const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
         if (visibility->window == window_)
@@ -223,19 +234,14 @@ void X11Presenter::enlarge(const QRect& device) {
                       static_cast<std::size_t>(device_.bytesPerLine()), device);
 }
 
-void X11Presenter::put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
-                       bool last) {
-    const xcb_void_cookie_t cookie = xcb_shm_put_image(
+void X11Presenter::put(const QImage& image, const Segment& segment, const QRect& source,
+                       QPoint at) {
+    xcb_shm_put_image(
         connection_, window_, gc_, static_cast<std::uint16_t>(image.width()),
         static_cast<std::uint16_t>(image.height()), static_cast<std::uint16_t>(source.x()),
         static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
         static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(at.x()),
-        static_cast<std::int16_t>(at.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
-        segment.id, 0);
-    if (last) {
-        lastPut_ = static_cast<std::uint16_t>(cookie.sequence);
-        reading_ = true;
-    }
+        static_cast<std::int16_t>(at.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0);
 }
 
 void X11Presenter::present(const std::vector<QRect>& rects) {
@@ -253,17 +259,25 @@ void X11Presenter::present(const std::vector<QRect>& rects) {
         if (!source.isEmpty())
             sources.push_back(source);
     }
-    for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (sources.empty())
+        return;
+    // The enlargement is written here, not by the drawing calls (a repaint of an exposed
+    // area comes without any).
+    if (scaled)
+        waitUntilRead();
+    for (const QRect& source : sources) {
         if (scaled)
-            enlarge(sources[i]);
-        put(image, segment, sources[i], origin + sources[i].topLeft(), i + 1 == sources.size());
+            enlarge(source);
+        put(image, segment, source, origin + source.topLeft());
     }
-    if (!sources.empty())
-        xcb_flush(connection_);
+    askWhenRead();
+    if (!scaled)
+        surface_.readAgain();
+    xcb_flush(connection_);
 }
 
 void X11Presenter::finish() {
-    reading_ = true;
+    askWhenRead();
     waitUntilRead();
 }
 

@@ -38,26 +38,24 @@ public:
     }
     bool showsChildren() const override { return false; }
     bool hidden() const override { return !mapped_ || obscured_; }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // The window's visibility, as the X server tells it.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
 
 private:
     struct Segment;
     X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
-                 std::uint8_t completionEvent, std::uint32_t window, std::uint8_t depth);
+                 std::uint32_t window, std::uint8_t depth);
     QImage sharedImage(QSize size, std::shared_ptr<Segment>& holder);
     void waitUntilRead();
     void enlarge(const QRect& device);
-    void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at,
-             bool last);
-    void sent(unsigned sequence);
+    void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at);
+    void askWhenRead();
     void watchVisibility();
     void seen(bool mapped, bool obscured);
 
     QWidget& view_;
     CanvasSurface& surface_;
     xcb_connection_t* connection_;
-    std::uint8_t completionEvent_;
     std::uint32_t window_;
     std::uint32_t gc_ = 0;
     std::uint8_t depth_;
@@ -67,7 +65,7 @@ private:
     QImage device_;
     Enlargement enlargement_;
     bool reading_ = false;       // the server may still be reading a segment
-    std::uint16_t lastPut_ = 0;  // the sequence number the last put's completion carries
+    unsigned readCheck_ = 0;     // the request after the last put whose reply says it is not
     // What the server last told of the window: unmapped (minimised, say), or covered whole.
     bool mapped_ = true;
     bool obscured_ = false;
