@@ -78,6 +78,7 @@ void PlayfieldView::hideEvent(QHideEvent* event) {
     // surfaces over it. Whatever still shows from now on is Qt's to paint.
     if (event->spontaneous() || !presenter_ || !presenter_->showsChildren())
         return;
+    titleBarOverlay_ = nullptr;
     presenter_.reset();
     paintThroughQt();
 }
@@ -131,6 +132,15 @@ void PlayfieldView::showChildrenOn(WaylandPresenter& wayland) {
         WidgetOverlay& text = wayland.showOnTop(*busyBox_->viewport());
         connect(busyBox_, &QPlainTextEdit::updateRequest, &text, [&text] { text.redrawSoon(); });
     }
+    if (titleBar_ != nullptr && wayland.isWindowPicture())
+        titleBarOverlay_ = &wayland.showOnTitleBar(*titleBar_);
+}
+
+void PlayfieldView::redrawTitleBar() {
+    if (titleBarOverlay_ != nullptr && presenter_)
+        titleBarOverlay_->redrawSoon();
+    else if (titleBar_ != nullptr)
+        titleBar_->update();
 }
 
 void PlayfieldView::scheduleFlush() {

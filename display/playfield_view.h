@@ -18,6 +18,7 @@ namespace shmup {
 
 class Presenter;
 class WaylandPresenter;
+class WidgetOverlay;
 
 class PlayfieldView : public QWidget {
 public:
@@ -31,6 +32,11 @@ public:
     // the playfield has buffers of its own on Wayland, the children get surfaces of their own,
     // and the box's text area one too, so that a change of its text redraws only that.
     void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
+    // The window's own title bar, above the view. Where the playfield is the window's picture,
+    // the bar gets a surface of its own over the picture's top rows, as the children do.
+    void setTitleBar(QWidget* bar) { titleBar_ = bar; }
+    // Shows the title bar again after a change that no repaint of its own shows.
+    void redrawTitleBar();
 
     // Puts everything drawn so far on the screen before returning, for a pause during
     // which nothing else runs.
@@ -70,6 +76,8 @@ private:
     CanvasSurface& surface_;
     std::vector<QWidget*> covers_;
     QPlainTextEdit* busyBox_ = nullptr;
+    QWidget* titleBar_ = nullptr;
+    WidgetOverlay* titleBarOverlay_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool presenterTried_ = false;
     // On Wayland the playfield may be the window's own picture: the window is then never

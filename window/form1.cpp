@@ -21,7 +21,9 @@
 #include "status_panel.h"
 #include "system_colours.h"
 #include "tick_probe.h"
+#include "title_bar.h"
 #include "twips.h"
+#include "wayland_presenter.h"
 
 namespace shmup {
 
@@ -76,6 +78,13 @@ Form1::Form1(Run& run, CanvasSurface& surface)
             this, [this] { Form_Activate(); }, Qt::QueuedConnection);
     };
     setCentralWidget(view_);
+    // Where nothing else frames the window, it has a title bar of its own along its top.
+    if (WaylandPresenter::windowDrawsOwnFrame()) {
+        auto* bar = new TitleBar(*this);
+        bar->onLookChanged = [this] { view_->redrawTitleBar(); };
+        setMenuWidget(bar);
+        view_->setTitleBar(bar);
+    }
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, Qt::white);
