@@ -5,7 +5,9 @@
 // clears all of it at its first paint, and copies all of it into a fresh one at each repaint
 // while the compositor holds the last. Here Qt never paints the window, so it keeps no such
 // buffer; the status panel, the erase patch's label and the echo box's text have small
-// surfaces over the playfield, drawn whenever they change. Where Qt draws the window's frame
+// surfaces over the playfield, drawn whenever they change. So has the window's own title
+// bar, where the window has one: its rows come first in the playfield's buffers, left black
+// under it, so that the buffers still make the whole window's picture. Where Qt draws the window's frame
 // itself (QT_WAYLAND_DISABLE_WINDOWDECORATION=0) the frame is in Qt's buffer: the playfield
 // then has a surface of its own over it, and Qt paints once.
 //
