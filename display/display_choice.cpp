@@ -122,7 +122,8 @@ bool prepareDisplay() {
         setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
     // Qt 6.4 draws its own window frame on Wayland only through its OpenGL buffer support,
     // which loads EGL and the whole Mesa driver (twice the memory of the game) for a frame
-    // that the compositor draws itself where it offers to. A user's setting stands.
+    // that the compositor draws itself where it offers to; where it does not, the window
+    // draws a title bar of its own (window/title_bar.h). A user's setting stands.
     setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
     return true;
 }

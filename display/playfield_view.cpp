@@ -121,6 +121,13 @@ void PlayfieldView::showChildren() {
             stacked.push_back(widget);
     }
     presenter_->showChildren(stacked, busyBox_);
+    if (titleBar_ != nullptr)
+        presenter_->showTitleBar(*titleBar_);
+}
+
+void PlayfieldView::redrawTitleBar() {
+    if (titleBar_ != nullptr && !(presenter_ && presenter_->redrawTitleBar()))
+        titleBar_->update();
 }
 
 void PlayfieldView::scheduleFlush() {

@@ -31,6 +31,11 @@ public:
     // the playfield has buffers of its own on Wayland, the children get surfaces of their own,
     // and the box's text area one too, so that a change of its text redraws only that.
     void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
+    // The window's own title bar, above the view. Where the playfield is the window's picture,
+    // the bar gets a surface of its own over the picture's top rows, as the children do.
+    void setTitleBar(QWidget* bar) { titleBar_ = bar; }
+    // Shows the title bar again after a change that no repaint of its own shows.
+    void redrawTitleBar();
 
     // Shows `picture` from now on, a canvas of a size of its own (a recorded run's drawing
     // area), fitted whole into the view with nearest scaling and black borders: the view's own
@@ -87,6 +92,7 @@ private:
     unsigned copiedInto_ = 0;
     std::vector<QWidget*> covers_;
     QPlainTextEdit* busyBox_ = nullptr;
+    QWidget* titleBar_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool presenterTried_ = false;
     // On Wayland the playfield may be the window's own picture: the window is then never

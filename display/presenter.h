@@ -34,6 +34,12 @@ public:
                               QPlainTextEdit* /*busyBox*/) {}
     // Whether the presenter's picture is the window's own, which Qt then never paints.
     virtual bool isWindowPicture() const { return false; }
+    // Where it is: shows the window's own title bar (a child of the window, above the view)
+    // over the rows of the picture it covers, from now on.
+    virtual void showTitleBar(QWidget& /*bar*/) {}
+    // Shows the title bar again after a change that no repaint of the bar's shows; false
+    // where the presenter does not show it, and Qt paints it.
+    virtual bool redrawTitleBar() { return false; }
     // Whether nothing of the view can be seen (the window minimised, unmapped or covered
     // whole): what is presented meanwhile would never show, so nothing need be.
     virtual bool hidden() const { return false; }

@@ -15,6 +15,10 @@ bool mayTakeWindow() {
     return WaylandPresenter::mayTakeWindow();
 }
 
+bool windowDrawsOwnFrame() {
+    return WaylandPresenter::windowDrawsOwnFrame();
+}
+
 std::unique_ptr<Presenter> create(QWidget& view, CanvasSurface& surface, bool wholeWindow) {
     if (onX11())
         return X11Presenter::create(view, surface);

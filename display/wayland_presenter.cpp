@@ -5,7 +5,9 @@
 // clears all of it at its first paint, and copies all of it into a fresh one at each repaint
 // while the compositor holds the last. Here Qt never paints the window, so it keeps no such
 // buffer; the status panel, the erase patch's label and the echo box's text have small
-// surfaces over the playfield, drawn whenever they change. Where Qt draws the window's frame
+// surfaces over the playfield, drawn whenever they change. So has the window's own title
+// bar, where the window has one: its rows come first in the playfield's buffers, left black
+// under it, so that the buffers still make the whole window's picture. Where Qt draws the window's frame
 // itself (QT_WAYLAND_DISABLE_WINDOWDECORATION=0) the frame is in Qt's buffer: the playfield
 // then has a surface of its own over it, and Qt paints once.
 //
@@ -59,6 +61,15 @@ void WaylandPresenter::Changes::add(const QRect& r, const QRect& whole) {
         rects_.assign(1, whole);
 }
 
+// The view fills its window, or all of it under a strip along the top (the window's own title
+// bar, drawn where neither Qt nor the compositor draws one): the strip's rows then lie in the
+// playfield's buffers too, under the surface the strip is shown on.
+bool WaylandPresenter::fillsWindowBelowTop(const QWidget& view) {
+    const QRect window = view.window()->rect();
+    const QPoint at = view.mapTo(view.window(), QPoint(0, 0));
+    return view.geometry().size() == QSize(window.width(), window.height() - at.y()) && at.x() == 0;
+}
+
 bool WaylandPresenter::wanted() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
            qEnvironmentVariable("SHMUP_PRESENTER") != QLatin1String("qt");
@@ -67,6 +78,12 @@ bool WaylandPresenter::wanted() {
 bool WaylandPresenter::mayTakeWindow() {
     // As Qt reads it. A frame of Qt's own lies on the window's surface, in Qt's buffer.
     return wanted() && qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") != 0;
+}
+
+bool WaylandPresenter::windowDrawsOwnFrame() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+           qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") != 0 &&
+           !WaylandConnection::offersFrames();
 }
 
 std::unique_ptr<WaylandPresenter> WaylandPresenter::create(QWidget& view, CanvasSurface& surface,
@@ -82,7 +99,7 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::create(QWidget& view, Canvas
     std::unique_ptr<WaylandConnection> wayland = WaylandConnection::open(view);
     if (!wayland)
         return nullptr;
-    wholeWindow = wholeWindow && view.geometry() == view.window()->rect();
+    wholeWindow = wholeWindow && fillsWindowBelowTop(view);
     std::unique_ptr<WaylandPresenter> presenter(
         new WaylandPresenter(view, surface, std::move(wayland), wholeWindow));
     presenter->refit();
@@ -113,9 +130,20 @@ WaylandPresenter::~WaylandPresenter() {
         WaylandConnection::destroy(own_);
 }
 
+int WaylandPresenter::rowsAbove() const {
+    if (!isWindowPicture())
+        return 0;
+    return view_.mapTo(view_.window(), QPoint(0, 0)).y() *
+           static_cast<int>(std::lround(view_.devicePixelRatioF()));
+}
+
+uchar* WaylandPresenter::canvasPart(const Buffer& buffer) const {
+    return buffer.shm->memory() + static_cast<std::size_t>(top_) * buffer.shm->stride();
+}
+
 std::unique_ptr<WaylandPresenter::Buffer> WaylandPresenter::newBuffer(QSize size) const {
     auto buffer = std::make_unique<Buffer>();
-    buffer->shm = ShmBuffer::create(*wayland_, size);
+    buffer->shm = ShmBuffer::create(*wayland_, size + QSize(0, top_));
     if (!buffer->shm)
         return nullptr;
     buffer->stale.add(QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), size));
@@ -150,8 +178,9 @@ void WaylandPresenter::refit() {
         surface_.setAllocator([this](QSize size) { return canvasIn(size); });
     }
     const QSize device = enlargement_.fit(surface_.size(), scale);
-    if (!canvasInBuffers_ && (device != device_ || buffers_.empty())) {
+    if (!canvasInBuffers_ && (device != device_ || buffers_.empty() || rowsAbove() != top_)) {
         device_ = device;
+        top_ = rowsAbove();
         if (!makeBuffers(device))
             return;
     }
@@ -167,7 +196,7 @@ void WaylandPresenter::refit() {
     Buffer& shown = canvasInBuffers_ ? *canvasBuffer_ : *buffers_.front();
     bringUpToDate(shown);
     damage_.take();
-    show(shown, {all});
+    show(shown, {all.adjusted(0, -top_, 0, 0)});
 }
 
 // The window's own surface takes its size from the picture committed. Once the window has
@@ -178,7 +207,8 @@ bool WaylandPresenter::fitsWindow() const {
         return true;
     const QPlatformWindow* window = view_.window()->windowHandle()->handle();
     return window != nullptr &&
-           window->geometry().size() * static_cast<int>(enlargement_.scale()) == device_;
+           window->geometry().size() * static_cast<int>(enlargement_.scale()) ==
+               device_ + QSize(0, top_);
 }
 
 bool WaylandPresenter::makeBuffers(QSize size) {
@@ -191,15 +221,21 @@ bool WaylandPresenter::makeBuffers(QSize size) {
     return !buffers_.empty();
 }
 
+QImage WaylandPresenter::canvasImage(const Buffer& buffer) const {
+    return QImage(canvasPart(buffer), device_.width(), device_.height(),
+                  static_cast<qsizetype>(buffer.shm->stride()), QImage::Format_RGB32);
+}
+
 QImage WaylandPresenter::canvasIn(QSize size) {
     canvasBuffer_ = nullptr;
     device_ = size;
+    top_ = rowsAbove();
     if (!makeBuffers(size))
         return {};
     canvasBuffer_ = buffers_.front().get();
     // Black, as every new canvas starts, and so up to date.
     canvasBuffer_->stale.take();
-    return canvasBuffer_->shm->image();
+    return canvasImage(*canvasBuffer_);
 }
 
 void WaylandPresenter::beforeCanvasWrite() {
@@ -210,7 +246,7 @@ void WaylandPresenter::beforeCanvasWrite() {
         return;
     bringUpToDate(*next);
     canvasBuffer_ = next;
-    surface_.moveTo(next->shm->image());
+    surface_.moveTo(canvasImage(*next));
 }
 
 // Where the view's top-left corner lies on the window's surface, which also holds the frame
@@ -260,17 +296,17 @@ WaylandPresenter::Buffer* WaylandPresenter::freeBuffer() {
 void WaylandPresenter::bringUpToDate(Buffer& buffer) {
     const QImage& canvas = surface_.image();
     const std::vector<QRect> stale = buffer.stale.take();
-    if (canvas.constBits() == buffer.shm->memory())
+    if (canvas.constBits() == canvasPart(buffer))
         return;
     for (const QRect& r : stale)
-        enlargement_.copy(canvas, buffer.shm->memory(), buffer.shm->stride(), r);
+        enlargement_.copy(canvas, canvasPart(buffer), buffer.shm->stride(), r);
 }
 
 void WaylandPresenter::show(Buffer& buffer, const std::vector<QRect>& damage) {
     wl_surface_attach(own_.surface, buffer.shm->buffer(), 0, 0);
     const auto scale = static_cast<int>(enlargement_.scale());
     for (const QRect& r : damage)
-        wayland_->damage(own_.surface, scale, r.x(), r.y(), r.width(), r.height());
+        wayland_->damage(own_.surface, scale, r.x(), r.y() + top_, r.width(), r.height());
     wl_surface_commit(own_.surface);
     buffer.shm->busy = true;
     wayland_->flush();
@@ -302,8 +338,27 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
 }
 
 WidgetOverlay& WaylandPresenter::showOnTop(QWidget& widget) {
+    // Placed on the surface they lie over: the window's, where the view may lie below its
+    // title bar, or the playfield's own.
+    QWidget& base = isWindowPicture() ? *view_.window() : view_;
+    return showOnTop(view_, base, widget);
+}
+
+void WaylandPresenter::showTitleBar(QWidget& bar) {
+    if (isWindowPicture())
+        titleBar_ = &showOnTop(*view_.window(), *view_.window(), bar);
+}
+
+bool WaylandPresenter::redrawTitleBar() {
+    if (titleBar_ == nullptr)
+        return false;
+    titleBar_->redrawSoon();
+    return true;
+}
+
+WidgetOverlay& WaylandPresenter::showOnTop(QWidget& within, QWidget& base, QWidget& widget) {
     overlays_.push_back(
-        std::make_unique<WidgetOverlay>(*wayland_, own_.surface, view_, widget, [this] {
+        std::make_unique<WidgetOverlay>(*wayland_, own_.surface, within, base, widget, [this] {
             if (!fitsWindow())
                 return;
             wl_surface_commit(own_.surface);

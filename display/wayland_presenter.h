@@ -32,6 +32,9 @@ public:
     // Qt then draws no frame of its own. The window is to stay unpainted until it is first
     // exposed, when `create` is asked for it (`wholeWindow`).
     static bool mayTakeWindow();
+    // Whether the window is to draw a frame of its own (a title bar with its buttons): on
+    // Wayland, where neither Qt (see display_choice.cpp) nor the compositor draws one.
+    static bool windowDrawsOwnFrame();
     // A presenter for the view over its top-level window, or nullptr where it cannot work
     // (not Wayland, a compositor without subsurfaces or shared memory): the view then paints
     // through Qt. With `wholeWindow`, the playfield goes onto the window's surface itself
@@ -48,6 +51,8 @@ public:
     // Whether the window's surface shows the playfield, rather than a surface over it.
     bool isWindowPicture() const override { return own_.subsurface == nullptr; }
     void showChildren(const std::vector<QWidget*>& children, QPlainTextEdit* busyBox) override;
+    void showTitleBar(QWidget& bar) override;
+    bool redrawTitleBar() override;
 
 private:
     // Shows a child of the view from a surface of its own over the playfield from now on, on
@@ -59,6 +64,11 @@ private:
 
     WaylandPresenter(QWidget& view, CanvasSurface& surface,
                      std::unique_ptr<WaylandConnection> wayland, bool wholeWindow);
+    static bool fillsWindowBelowTop(const QWidget& view);
+    WidgetOverlay& showOnTop(QWidget& within, QWidget& base, QWidget& widget);
+    int rowsAbove() const;
+    uchar* canvasPart(const Buffer& buffer) const;
+    QImage canvasImage(const Buffer& buffer) const;
     std::unique_ptr<Buffer> newBuffer(QSize size) const;
     bool makeBuffers(QSize size);
     QImage canvasIn(QSize size);
@@ -86,6 +96,12 @@ private:
     WaylandConnection::Child own_;
     Enlargement enlargement_;
     QSize device_;
+    // Where the playfield is the window's picture, the rows of the window above the view (its
+    // own title bar's) come first in each buffer, in device pixels; the canvas follows them.
+    int top_ = 0;
+    // The title bar's surface, where the playfield is the window's picture; elsewhere Qt
+    // paints the bar with the window.
+    WidgetOverlay* titleBar_ = nullptr;
     QPoint position_{-1, -1};
     std::vector<std::unique_ptr<Buffer>> buffers_;
     // At a scale of 1 the canvas itself lies in one of the buffers, this one, and moves to

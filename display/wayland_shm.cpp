@@ -60,6 +60,34 @@ std::unique_ptr<WaylandConnection> WaylandConnection::open(QWidget& inWindow) {
     return wayland;
 }
 
+bool WaylandConnection::offersFrames() {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* display =
+        native != nullptr
+            ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+            : nullptr;
+    if (display == nullptr)
+        return false;
+    // A look at the compositor's globals on a queue of our own, once.
+    wl_event_queue* queue = wl_display_create_queue(display);
+    auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
+    wl_registry* registry = wl_display_get_registry(wrapped);
+    wl_proxy_wrapper_destroy(wrapped);
+    bool offered = false;
+    static const wl_registry_listener listener{
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
+                *static_cast<bool*>(data) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip_queue(display, queue);
+    wl_registry_destroy(registry);
+    wl_event_queue_destroy(queue);
+    return offered;
+}
+
 WaylandConnection::~WaylandConnection() {
     if (shm_ != nullptr)
         wl_shm_destroy(shm_);

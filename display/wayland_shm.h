@@ -27,6 +27,9 @@ public:
     // Qt's connection, where its window for the widget exists and the compositor offers
     // subsurfaces and shared memory; nullptr otherwise.
     static std::unique_ptr<WaylandConnection> open(QWidget& inWindow);
+    // Whether the compositor of Qt's connection offers to draw the windows' frames
+    // (xdg-decoration), which Qt then asks it to.
+    static bool offersFrames();
     ~WaylandConnection();
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;

@@ -55,9 +55,10 @@ bool changesLook(QEvent::Type type) {
 }  // namespace
 
 WidgetOverlay::WidgetOverlay(WaylandConnection& wayland, wl_surface* under, QWidget& view,
-                             QWidget& widget, std::function<void()> commitUnder)
+                             QWidget& base, QWidget& widget, std::function<void()> commitUnder)
     : wayland_(wayland),
       view_(view),
+      base_(base),
       widget_(widget),
       commitUnder_(std::move(commitUnder)),
       own_(wayland.newChild(under)) {
@@ -168,7 +169,7 @@ void WidgetOverlay::draw() {
 }
 
 // Which part of the widget shows (the panel cuts off the echo box's foot), and where that
-// lies on the view.
+// lies on the surface under it.
 void WidgetOverlay::place() {
     QRect shown = widget_.rect();
     QPoint offset;
@@ -177,7 +178,7 @@ void WidgetOverlay::place() {
         offset -= w->pos();
     }
     shown_ = shown;
-    const QPoint at = widget_.mapTo(&view_, shown.topLeft());
+    const QPoint at = widget_.mapTo(&base_, shown.topLeft());
     if (at != position_) {
         position_ = at;
         wl_subsurface_set_position(own_.subsurface, at.x(), at.y());

@@ -21,11 +21,11 @@ namespace shmup {
 
 class WidgetOverlay : public QObject {
 public:
-    // The widget, a child of the view, on a surface over the view's (`under`), on top of the
-    // ones made before. A new place is taken up when `under` is next committed, which
-    // `commitUnder` does at once.
-    WidgetOverlay(WaylandConnection& wayland, wl_surface* under, QWidget& view, QWidget& widget,
-                  std::function<void()> commitUnder);
+    // The widget, a child of the view, on a surface over `under`, whose top-left corner is
+    // that of `base` (the view, or the window it lies in), on top of the ones made before. A
+    // new place is taken up when `under` is next committed, which `commitUnder` does at once.
+    WidgetOverlay(WaylandConnection& wayland, wl_surface* under, QWidget& view, QWidget& base,
+                  QWidget& widget, std::function<void()> commitUnder);
     ~WidgetOverlay() override;
 
     // The screen's scale changed.
@@ -44,6 +44,7 @@ private:
 
     WaylandConnection& wayland_;
     QWidget& view_;
+    QWidget& base_;
     QWidget& widget_;
     std::function<void()> commitUnder_;
     WaylandConnection::Child own_;

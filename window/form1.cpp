@@ -24,7 +24,9 @@
 #include "status_panel.h"
 #include "system_colours.h"
 #include "tick_probe.h"
+#include "title_bar.h"
 #include "twips.h"
+#include "presenter_choice.h"
 #include "window_frame.h"
 
 namespace shmup {
@@ -105,6 +107,13 @@ Form1::Form1(Run& run, CanvasSurface& surface)
             this, [this] { Form_Activate(); }, Qt::QueuedConnection);
     };
     setCentralWidget(view_);
+    // Where nothing else frames the window, it has a title bar of its own along its top.
+    if (presenters::windowDrawsOwnFrame()) {
+        auto* bar = new TitleBar(*this);
+        bar->onLookChanged = [this] { view_->redrawTitleBar(); };
+        setMenuWidget(bar);
+        view_->setTitleBar(bar);
+    }
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, Qt::white);

@@ -50,6 +50,10 @@ SHIP_LEFT_BOUND = -320
 # Where the text box and the EXIT button sit in the panel, in pixels.
 ECHO_BOX = (0, 16, 105, 65)
 EXIT_BUTTON = (544, 56, 49, 17)
+# On a Wayland compositor that draws no frames (weston, mutter), the window's own title bar
+# along its top, in logical pixels, and its colour.
+TITLE_BAR_H = 30
+TITLE_BAR_RGB = (0x2e, 0x2e, 0x2e)
 
 
 def is_yellow(r, g, b):

@@ -7,8 +7,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TWIPS, ProgramFolder,
-                     fire_until_hits, is_yellow, pixel_of, sprite, wait_for, wait_for_pictures)
+from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TITLE_BAR_H, TITLE_BAR_RGB, TWIPS,
+                     ProgramFolder, fire_until_hits, is_yellow, pixel_of, sprite, wait_for,
+                     wait_for_pictures)
 from support import pulse
 from support.wayland import start_nested
 from support.weston import PANEL, Weston, missing
@@ -104,6 +105,113 @@ def echo_box_corner(shot):
         if at >= 0:
             return (at // 3, y)
     return None
+
+
+def is_light(r, g, b):
+    return min(r, g, b) > 160
+
+
+def title_bar(shot, top=0):
+    """The window's own title bar on a screenshot, from row `top` down: (x, y, width, height)
+    of the first long run of its colour, and of the rows below with the same run; or None."""
+    want = bytes(TITLE_BAR_RGB) * 100
+    for y in range(top, shot.height):
+        row = shot.row(y)
+        at = row.find(want)
+        while at >= 0 and at % 3:
+            at = row.find(want, at + 1)
+        if at < 0:
+            continue
+        end = at
+        while end < len(row) and row[end:end + 3] == bytes(TITLE_BAR_RGB):
+            end += 3
+        # The bar's own colour up to its last button; a row of its title's letters may be
+        # cut short by them, so the height is that of the run at the bar's left end.
+        height = 0
+        while y + height < shot.height and shot.row(y + height)[at:at + 30] == want[:30]:
+            height += 1
+        return (at // 3, y, end // 3 - at // 3, height)
+    return None
+
+
+class TitleBarChecks:
+    """The window's own title bar on a nested compositor that draws no frames, driven with the
+    pointer of the X server it lies in: `self.x`, `self.SIZE`, `self.launch()` and
+    `self.enter()` (the pointer brought into the compositor's window) come from the class."""
+
+    TOP = 0  # where the area given to windows starts on the X screen
+
+    def bar_now(self):
+        return title_bar(self.x.screenshot(), self.TOP)
+
+    def point_at(self, x, y):
+        """The pointer over (x, y), once the window under it has seen it come and move: a
+        press that comes with the pointer's first entry may go nowhere."""
+        self.enter()
+        for dx in (-5, 0):
+            self.x.run(["xdotool", "mousemove", "--sync", str(x + dx), str(y)])
+            time.sleep(0.3)
+
+    def press_button(self, bar, from_right):
+        """Clicks the bar's button `from_right` (1: close, 2: maximise, 3: minimise)."""
+        x, y, w, h = bar
+        self.point_at(x + w - 40 * from_right + 20, y + h // 2)
+        self.x.run(["xdotool", "click", "1"])
+
+    def started(self):
+        program = self.launch()
+        self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20), program.stderr())
+        # Nested mutter lets the first click on a window it has just mapped go nowhere, on
+        # its own frames as on ours: a click on the playfield first, which the game ignores.
+        self.point_at(self.SIZE[0] // 2, self.SIZE[1] // 2)
+        self.x.run(["xdotool", "click", "1"])
+        return program
+
+    def test_own_title_bar_moves_restores_maximises_and_closes(self):
+        program = self.started()
+        # Maximised: the bar runs across the whole width at the top, with the title on it.
+        bar = self.bar_now()
+        self.assertEqual(bar, (0, self.TOP, self.SIZE[0], TITLE_BAR_H), program.stderr())
+        shot = self.x.screenshot()
+        self.assertGreater(shot.count((0, self.TOP, 400, TITLE_BAR_H), is_light), 300)
+        # Its middle button gives the window its normal size back.
+        self.press_button(bar, 2)
+        normal = wait_for(lambda: (b := self.bar_now()) is not None and b[2] < self.SIZE[0] and b,
+                          5)
+        self.assertTrue(normal, self.bar_now())
+        # Dragged by its bar, the window follows the pointer.
+        x, y, w, h = normal
+        self.point_at(x + w // 3, y + h // 2)
+        self.x.run(["xdotool", "mousedown", "1"])
+        for step in range(1, 9):
+            time.sleep(0.05)
+            self.x.run(["xdotool", "mousemove", "--sync", str(x + w // 3 + 10 * step),
+                        str(y + h // 2 + 8 * step)])
+        self.x.run(["xdotool", "mouseup", "1"])
+        moved = wait_for(lambda: (b := self.bar_now()) is not None and b[:2] != (x, y) and b, 5)
+        self.assertTrue(moved, (normal, self.bar_now()))
+        # By the pointer's way, less at most its first step: weston starts the move with the
+        # first motion after the press.
+        self.assertTrue(70 <= moved[0] - x <= 82 and 56 <= moved[1] - y <= 66, (normal, moved))
+        self.assertEqual(moved[2:], normal[2:])
+        # The game goes on in the window's new place, whole.
+        self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 5))
+        # A double click on the bar maximises the window again.
+        self.point_at(moved[0] + 50, moved[1] + 10)
+        self.x.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+        self.assertTrue(wait_for(lambda: self.bar_now() == bar, 5), self.bar_now())
+        # The close button ends the program through its exit routine.
+        self.press_button(bar, 1)
+        self.assertTrue(wait_for(lambda: program.proc.poll() is not None, 10), program.stderr())
+        self.assertEqual(program.proc.returncode, 0, program.stderr())
+
+    def test_own_title_bar_minimises(self):
+        program = self.started()
+        self.press_button(self.bar_now(), 3)
+        # Minimised, nothing of the window shows; the program goes on.
+        self.assertTrue(wait_for(lambda: self.bar_now() is None, 5), self.bar_now())
+        self.assertEqual(self.x.screenshot().find(sprite("SHIP")), [])
+        self.assertIsNone(program.proc.poll(), program.stderr())
 
 
 def clean_env():
@@ -215,7 +323,7 @@ class HeadlessWeston(unittest.TestCase):
             self.assertLessEqual(len(shot.find(ship)), 1)
             self.assertLessEqual(len(shot.find(invader)), 15)
         # The status panel lies over the playfield: its yellow echo box and text show.
-        panel = (0, PANEL, first.width, 100)
+        panel = (0, PANEL + TITLE_BAR_H, first.width, 100)
         self.assertGreater(second.count(panel, is_yellow), 1000)
         self.assertEqual(self.program.proc.poll(), None, self.program.stderr())
         return least_lit(shots, top)
@@ -226,14 +334,14 @@ class HeadlessWeston(unittest.TestCase):
         return shot if any(first.row(y) != shot.row(y) for y in rows) else None
 
     def test_status_panel_on_surfaces_of_its_own_shows_what_qt_shows(self):
-        # The panel, and the echo box's text area again, are drawn onto surfaces of their own
-        # over the playfield's, so that the window is never repainted for them. With one
-        # keyword, the box fills with the same lines whichever way the panel reaches the
-        # screen: both pictures must be the same, pixel for pixel, in the same place, at
-        # output scales 1 and 2.
+        # The panel, the echo box's text area again, and the window's own title bar are drawn
+        # onto surfaces of their own over the playfield's, so that the window is never
+        # repainted for them. With one keyword, the box fills with the same lines whichever
+        # way the panel reaches the screen: both pictures must be the same, pixel for pixel,
+        # in the same place, at output scales 1 and 2; the title bar too.
         for scale, size in ((1, (1024, 768)), (2, (800, 600))):
             left = scale * pixel_of(size[0] * TWIPS / 2 - PANEL_W / 2)
-            top = scale * PANEL
+            top = scale * (PANEL + TITLE_BAR_H)
             panel = (left, top, scale * pixel_of(PANEL_W), scale * pixel_of(PANEL_H))
             box = tuple(scale * v for v in ECHO_BOX)
             box = (left + box[0], top + box[1], box[2], box[3])
@@ -248,7 +356,7 @@ class HeadlessWeston(unittest.TestCase):
                                 f"{[i for i, s in enumerate(same) if not s]}")
 
     def panel_with_echo(self, scale, size, env, panel, box):
-        """The panel's rows once the echo box is full of one keyword."""
+        """The title bar's rows and the panel's once the echo box is full of one keyword."""
         self.start(scale=scale, size=size, script="fire\n", **env)
         ship = sprite("SHIP") if scale == 1 else Doubled(sprite("SHIP"))
         self.assertTrue(wait_for(lambda: find_ship(self.weston, ship), 20), self.program.stderr())
@@ -268,8 +376,17 @@ class HeadlessWeston(unittest.TestCase):
         self.assertGreater(shot.count(box, is_yellow), w * h // 2)
         self.assertGreater(shot.count(box, lambda *rgb: max(rgb) < 100), 50 * scale * scale)
         self.assertEqual(shot.count((x, y + h, w, 8 * scale), is_yellow), 0)
+        # The window's title bar, as tall at every scale, with its title in light letters on
+        # its left and its buttons on its right.
+        bar = title_bar(shot, scale * PANEL)
+        self.assertEqual(bar, (0, scale * PANEL, shot.width, scale * TITLE_BAR_H))
+        self.assertGreater(shot.count((0, scale * PANEL, shot.width // 3, scale * TITLE_BAR_H),
+                                      is_light), 300 * scale * scale)
+        self.assertGreater(shot.count((shot.width - 120 * scale, scale * PANEL, 120 * scale,
+                                       scale * TITLE_BAR_H), is_light), 20 * scale * scale)
+        rows = [shot.row(row) for row in range(scale * PANEL, scale * (PANEL + TITLE_BAR_H))]
         x, y, w, h = panel
-        return [shot.row(row, x, x + w) for row in range(y, y + h)]
+        return rows + [shot.row(row, x, x + w) for row in range(y, y + h)]
 
     def test_sprites_are_exact_at_output_scale_two(self):
         ship = Doubled(sprite("SHIP"))
@@ -293,10 +410,19 @@ class HeadlessWeston(unittest.TestCase):
 
 
 @unittest.skipIf(missing(), f"no Wayland compositor: {missing()}")
-class NestedWeston(unittest.TestCase):
+class NestedWeston(TitleBarChecks, unittest.TestCase):
     """Weston in an X server: a seat, so real keys and clicks."""
 
     SIZE = (1280, 800)
+    TOP = PANEL
+
+    def enter(self):
+        """Weston follows the X pointer only after seeing it enter its window: the pointer
+        comes in from the X screen's spare edge."""
+        self.x.run(["xdotool", "mousemove", str(self.SIZE[0] + 60), str(self.SIZE[1] + 50)])
+        time.sleep(0.3)
+        self.x.run(["xdotool", "mousemove", str(self.SIZE[0] // 2), str(self.SIZE[1] // 2)])
+        time.sleep(0.3)
 
     def setUp(self):
         self.x, self.weston = start_nested(
@@ -358,10 +484,10 @@ class NestedWeston(unittest.TestCase):
 
     def exit_button(self):
         """EXIT on the X screen: the status panel is centred at the top of the drawing area,
-        which starts just under weston's panel, the window having no frame of its own."""
+        which starts just under weston's panel and the window's own title bar."""
         panel_left = pixel_of(self.SIZE[0] * TWIPS / 2 - PANEL_W / 2)
         bx, by, bw, bh = EXIT_BUTTON
-        return (panel_left + bx, PANEL + by, bw, bh)
+        return (panel_left + bx, PANEL + TITLE_BAR_H + by, bw, bh)
 
     def test_the_focus_shows_on_exit_and_enter_presses_it(self):
         # The panel is drawn on a surface of its own: it is drawn again when the focus moves.

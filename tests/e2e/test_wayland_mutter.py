@@ -6,11 +6,11 @@ import unittest
 from harness import fire_until_hits, is_yellow, sprite, wait_for
 from support import mutter
 from support.wayland import start_nested
-from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, find_ship
+from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, TitleBarChecks, find_ship
 
 
 @unittest.skipIf(mutter.missing(), mutter.missing())
-class NestedMutter(unittest.TestCase):
+class NestedMutter(TitleBarChecks, unittest.TestCase):
     SIZE = (1280, 800)
 
     def setUp(self):
@@ -18,6 +18,12 @@ class NestedMutter(unittest.TestCase):
             self, self.SIZE, lambda x: mutter.Mutter(*self.SIZE, x_server=x))
         self.program = Program(self.mutter.env(), script=QUIET_SCRIPT)
         self.addCleanup(self.program.close)
+
+    def launch(self):
+        return self.program
+
+    def enter(self):
+        pass
 
     def test_the_game_shows_moves_and_answers_keys(self):
         ship, invader = sprite("SHIP"), sprite("INVADER")
