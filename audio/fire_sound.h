@@ -11,7 +11,7 @@
 namespace shmup::audio {
 
 class Mixer;
-class SoundClip;
+struct SoundClip;
 
 class FireSound : public shmup::FireSound {
 public:
