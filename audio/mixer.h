@@ -31,8 +31,8 @@ public:
     // Modules render in 10 ms pieces, whatever size the output asks for.
     static constexpr std::size_t kChunkFrames = kSampleRate / 100;
     // How much of the stream already written is kept to be mixed again: more than the output
-    // ever keeps queued.
-    static constexpr std::size_t kHistoryFrames = kSampleRate / 4;
+    // ever keeps queued (twice what it asks the server for).
+    static constexpr std::size_t kHistoryFrames = kSampleRate * 2 / 5;
 
     Mixer();
     ~Mixer();

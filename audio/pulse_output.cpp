@@ -21,11 +21,10 @@ constexpr std::size_t kFrameBytes = sizeof(float) * Mixer::kChannels;
 constexpr std::uint32_t bytesFor(int ms) {
     return static_cast<std::uint32_t>(Mixer::kSampleRate / 1000 * ms * kFrameBytes);
 }
-// Queued ahead of the speaker (PulseAudio grants about 60 ms of the 80 asked for), and the
-// blocks it is topped up in: each wake-up costs the whole process, and two blocks are still
-// queued when the next one is asked for.
-constexpr int kQueuedMs = 80;
-constexpr int kBlockMs = 20;
+// Everything queued can be mixed again for a shot, the sink's part with the stream's, with room
+// to spare for a server that reports a little more than it was asked for.
+static_assert(Mixer::kHistoryFrames >= 2 * bytesFor(PulseOutput::kQueuedMs) / kFrameBytes,
+              "a shot could not write over all that is queued");
 // A shot is mixed in from this far ahead of what is being heard: the time for the written-over
 // part to reach the server, which takes back from the sink what it has not played yet.
 constexpr std::size_t kShotLeadFrames = Mixer::kSampleRate / 1000 * 4;
@@ -99,9 +98,9 @@ struct PulseOutput::Impl {
         pa_stream_set_write_callback(stream, &Impl::onWrite, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = bytesFor(kQueuedMs);
+        attr.tlength = bytesFor(PulseOutput::kQueuedMs);
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = bytesFor(kBlockMs);
+        attr.minreq = bytesFor(PulseOutput::kBlockMs);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);

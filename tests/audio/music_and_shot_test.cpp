@@ -1,5 +1,6 @@
 // The tune and the fire sound as the program owns them, heard through a sound server in memory
-// that keeps 80 ms queued ahead of the speaker, as the real output does.
+// that keeps as much queued ahead of the speaker, topped up in blocks of the same size, as the
+// real output asks its server for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "fire_sound.h"
 #include "mixer.h"
 #include "music.h"
+#include "pulse_output.h"
 #include "sound_clip.h"
 
 namespace shmup::audio {
@@ -28,8 +30,8 @@ using testing::longestSilence;
 using testing::peak;
 using testing::silent;
 
-constexpr std::size_t kQueuedMs = 80;
-constexpr std::size_t kBlockMs = 20;
+constexpr std::size_t kQueuedMs = PulseOutput::kQueuedMs;
+constexpr std::size_t kBlockMs = PulseOutput::kBlockMs;
 
 // The one line a fault leaves on standard error.
 std::string line(const std::string& what, const std::string& file, const std::string& reason) {
