@@ -167,19 +167,19 @@ struct PulseOutput::Impl {
         pa_stream_write(stream, block.data(), frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     }
 
-    void takeShot() {
+    void takeChange() {
         std::uint64_t count = 0;
         while (::read(wakeFd, &count, sizeof count) > 0) {
         }
         if (!playing())
-            return;  // the shot waits for the next block, or for a stream
+            return;  // the change waits for the next block, or for a stream
         // How much is queued is asked for now rather than kept up to date all along, which would
         // wake the thread for the server's answers many times a second.
         if (pa_operation* o = pa_stream_update_timing_info(stream, &Impl::onTiming, this))
             pa_operation_unref(o);
     }
 
-    void startShot() {
+    void writeOver() {
         if (!playing())
             return;
         pa_usec_t latency = 0;
@@ -189,7 +189,7 @@ struct PulseOutput::Impl {
             const std::size_t queued = latency * Mixer::kSampleRate / PA_USEC_PER_SEC;
             unheard = queued > kShotLeadFrames ? queued - kShotLeadFrames : 0;
         }
-        const std::size_t frames = mixer.remixForEffect(unheard, remix);
+        const std::size_t frames = mixer.remix(unheard, remix);
         if (frames == 0)
             return;
         const auto bytes = static_cast<std::int64_t>(frames * kFrameBytes);
@@ -246,10 +246,10 @@ struct PulseOutput::Impl {
     }
 
     static void onWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
-        static_cast<Impl*>(self)->takeShot();
+        static_cast<Impl*>(self)->takeChange();
     }
 
-    static void onTiming(pa_stream*, int, void* self) { static_cast<Impl*>(self)->startShot(); }
+    static void onTiming(pa_stream*, int, void* self) { static_cast<Impl*>(self)->writeOver(); }
 
     static void onTimer(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
         static_cast<Impl*>(self)->onTick();
@@ -280,7 +280,8 @@ PulseOutput::PulseOutput(Mixer& mixer) : impl_(std::make_unique<Impl>(mixer)) {
     impl.tick = impl.api->time_new(impl.api, pa_timeval_add(pa_gettimeofday(&first), kTickUsec),
                                    &Impl::onTimer, &impl);
     pa_mainloop_api_once(impl.api, &Impl::onStart, &impl);
-    // A shot wakes the thread through the descriptor: writing to it never blocks the game.
+    // A shot or a new tune wakes the thread through the descriptor: writing to it never blocks
+    // the game.
     const int fd = impl.wakeFd;
     mixer.setWakeUp([fd] {
         const std::uint64_t one = 1;

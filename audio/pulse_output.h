@@ -4,8 +4,9 @@
 //
 // The stream is kept about 200 ms ahead of the speaker and topped up in 80 ms blocks, so the
 // thread wakes about a dozen times a second (each wake-up costs the whole process more than the
-// rendering it does); a shot is still heard at once, because its sound is mixed into the part
-// already queued but not yet heard, which is written over. How far ahead the stream is kept
+// rendering it does); a shot is still heard at once, and so is the tune when it starts or stops,
+// because the change is mixed into the part already queued but not yet heard, which is written
+// over. How far ahead the stream is kept
 // changes only how much is written over, never what is heard: the stream is the same whatever
 // the size of the blocks it is rendered in.
 //

@@ -1,7 +1,7 @@
 #pragma once
 // A sound server in memory, driven as the program's output drives the real one: it keeps a
 // span of the stream queued ahead of what is heard, tops it up from the mixer once a block's
-// worth is missing, and on a shot lets the mixer write over the part not yet heard.
+// worth is missing, and on a shot or a new tune lets the mixer write over the part not yet heard.
 
 #include <algorithm>
 #include <atomic>
@@ -53,7 +53,7 @@ private:
 
     void writeOver() {
         std::vector<float> remix;
-        const std::size_t frames = mixer_.remixForEffect(written() - heard_, remix);
+        const std::size_t frames = mixer_.remix(written() - heard_, remix);
         std::copy(remix.begin(), remix.end(),
                   stream_.end() - static_cast<std::ptrdiff_t>(frames * audio::Mixer::kChannels));
     }

@@ -79,12 +79,30 @@ TEST_F(MusicAndShotTest, TuneLoopsWithoutAGapUntilStoppedAndIsThenFreed) {
     music.stop();
     const std::size_t stoppedAt = sink_.heardFrames() * 2;
     sink_.play(0.3);
-    // What was queued when it stopped is still heard; nothing after it.
-    const auto heard = sink_.heard();
-    const std::size_t queued = kQueuedMs * FakeSink::kFramesPerMs * 2;
-    EXPECT_EQ(peak(heard, stoppedAt + queued), 0.0f);
+    // Stopped at once: what was queued of it is written over with silence.
+    EXPECT_EQ(peak(sink_.heard(), stoppedAt), 0.0f);
     EXPECT_EQ(mixer_.setMusic(nullptr), nullptr) << "the mixer still holds the tune";
     music.stop();  // a second stop does nothing
+}
+
+// However much silence is queued when the tune has been parsed, it is heard from its first
+// sample at once, as it would be from a render that began there.
+TEST_F(MusicAndShotTest, TuneIsHeardAtOnceOverTheQueuedSilence) {
+    sink_.play(0.5);
+    ASSERT_TRUE(silent(sink_.heard()));
+    Music music(mixer_, tune());
+    music.waitUntilLoaded();
+    const std::size_t loadedAt = sink_.heardFrames() * 2;
+    sink_.play(0.5);
+
+    Mixer reference;
+    Music referenceMusic(reference, tune());
+    referenceMusic.waitUntilLoaded();
+    const auto expected = testing::render(reference, 0.5);
+    const auto heard = sink_.heard();
+    ASSERT_GT(peak(expected), 0.05f);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(heard[loadedAt + i], expected[i], 1e-6f) << "sample " << i;
 }
 
 TEST_F(MusicAndShotTest, TuneGoneBeforeItsParseEndsIsNeverHeard) {
