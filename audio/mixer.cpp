@@ -14,15 +14,26 @@ Mixer::Mixer() : history_(kHistoryFrames * kChannels), scratch_(kChunkFrames * k
 Mixer::~Mixer() = default;
 
 std::unique_ptr<openmpt::module> Mixer::setMusic(std::unique_ptr<openmpt::module> module) {
-    std::lock_guard lock(musicMutex_);
-    std::swap(music_, module);
+    {
+        std::lock_guard lock(musicMutex_);
+        std::swap(music_, module);
+        musicChanged_ = true;
+    }
+    wake();
     return module;
 }
 
 void Mixer::playEffect(std::shared_ptr<const SoundClip> sound) {
+    {
+        std::lock_guard lock(effectMutex_);
+        waiting_ = std::move(sound);
+        effectWaits_ = true;
+    }
+    wake();
+}
+
+void Mixer::wake() {
     std::lock_guard lock(effectMutex_);
-    waiting_ = std::move(sound);
-    effectWaits_ = true;
     if (wakeUp_)
         wakeUp_();
 }
@@ -41,14 +52,13 @@ void Mixer::render(float* out, std::size_t frames) {
             effectWaits_ = false;
         }
     }
+    {
+        std::lock_guard lock(musicMutex_);
+        musicChanged_ = false;
+    }
     while (frames > 0) {
         const std::size_t n = std::min(frames, kChunkFrames);
-        renderMusic(scratch_.data(), n);
-        for (std::size_t f = 0; f < n; ++f) {
-            const std::size_t at = historyIndex(written_ + f);
-            history_[at] = scratch_[2 * f];
-            history_[at + 1] = scratch_[2 * f + 1];
-        }
+        renderMusicAt(written_, n);
         mix(written_, n, out);
         written_ += n;
         out += n * kChannels;
@@ -56,18 +66,35 @@ void Mixer::render(float* out, std::size_t frames) {
     }
 }
 
-std::size_t Mixer::remixForEffect(std::size_t unheard, std::vector<float>& out) {
+std::size_t Mixer::remix(std::size_t unheard, std::vector<float>& out) {
     const std::size_t frames = std::min<std::uint64_t>({unheard, written_, kHistoryFrames});
+    if (frames == 0)
+        return 0;
+    const std::uint64_t from = written_ - frames;
+    bool musicChanged = false;
+    {
+        std::lock_guard lock(musicMutex_);
+        std::swap(musicChanged, musicChanged_);
+    }
+    // The new tune (or its silence) over what the old one left unheard; a shot already playing
+    // there is mixed in again with it.
+    if (musicChanged)
+        renderMusicAt(from, frames);
+    bool shot = false;
     {
         std::lock_guard lock(effectMutex_);
-        if (!effectWaits_ || frames == 0)
-            return 0;
-        effect_ = std::move(waiting_);
-        effectWaits_ = false;
+        if (effectWaits_) {
+            effect_ = std::move(waiting_);
+            effectWaits_ = false;
+            shot = true;
+        }
     }
-    effectStart_ = written_ - frames;
+    if (!shot && !musicChanged)
+        return 0;
+    if (shot)
+        effectStart_ = from;
     out.resize(frames * kChannels);
-    mix(effectStart_, frames, out.data());
+    mix(from, frames, out.data());
     return frames;
 }
 
@@ -78,6 +105,19 @@ void Mixer::restart() {
     // A shot made while there was no stream is not heard later.
     waiting_.reset();
     effectWaits_ = false;
+}
+
+void Mixer::renderMusicAt(std::uint64_t from, std::size_t frames) {
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t n = std::min(frames - done, kChunkFrames);
+        renderMusic(scratch_.data(), n);
+        for (std::size_t f = 0; f < n; ++f) {
+            const std::size_t at = historyIndex(from + done + f);
+            history_[at] = scratch_[2 * f];
+            history_[at + 1] = scratch_[2 * f + 1];
+        }
+        done += n;
+    }
 }
 
 void Mixer::renderMusic(float* out, std::size_t frames) {

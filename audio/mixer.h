@@ -1,9 +1,9 @@
 #pragma once
 // Everything that is heard, rendered into memory: the tune and the fire sound summed into one
 // 48 kHz stereo stream. The output renders the stream block by block as the sound server asks
-// for it; when a shot starts, it mixes again the part of the stream that is written but not yet
-// heard, so the shot is heard at once however far ahead the stream is kept filled. Tests call
-// render() and remixForEffect() directly.
+// for it; when a shot starts or the tune changes, it mixes again the part of the stream that is
+// written but not yet heard, so the change is heard at once however far ahead the stream is kept
+// filled. Tests call render() and remix() directly.
 //
 // A module object is not thread-safe, so only render() touches it. Other threads hand a module
 // over (setMusic) under a lock that render() holds while it renders one block; a shot takes a
@@ -31,8 +31,8 @@ public:
     // Modules render in 10 ms pieces, whatever size the output asks for.
     static constexpr std::size_t kChunkFrames = kSampleRate / 100;
     // How much of the stream already written is kept to be mixed again: more than the output
-    // ever keeps queued.
-    static constexpr std::size_t kHistoryFrames = kSampleRate / 4;
+    // ever keeps queued (twice what it asks the server for).
+    static constexpr std::size_t kHistoryFrames = kSampleRate * 2 / 5;
 
     Mixer();
     ~Mixer();
@@ -40,32 +40,39 @@ public:
     Mixer& operator=(const Mixer&) = delete;
 
     // Any thread. Puts a tune in, playing from where it is, and gives back the one that was
-    // there, to be freed by the caller outside the lock; nullptr silences the music.
+    // there, to be freed by the caller outside the lock; nullptr silences the music. Heard as
+    // soon as the output can, as a shot is; then calls the wake-up, if one is set.
     std::unique_ptr<openmpt::module> setMusic(std::unique_ptr<openmpt::module> module);
     // Any thread. Starts a sound as soon as the output can, cutting off the one still playing;
     // nullptr just cuts it off. Then calls the wake-up, if one is set.
     void playEffect(std::shared_ptr<const SoundClip> sound);
-    // Called, from the thread of playEffect, each time a shot waits for the output.
+    // Called, from the thread of playEffect or setMusic, each time a change waits for the output.
     void setWakeUp(std::function<void()> wakeUp);
 
     // The output's thread only. The next frames of the stream, interleaved, in [-1, 1]; a shot
-    // still waiting starts at the first of them. Never fails: what cannot be rendered is silence.
+    // or a tune still waiting starts at the first of them. Never fails: what cannot be rendered
+    // is silence.
     void render(float* out, std::size_t frames);
-    // The output's thread only. Starts a waiting shot at the earliest frame not yet heard,
-    // `unheard` frames before the end of what render() gave, and mixes that span again into out
-    // (resized to it). Gives the number of frames mixed again; 0 when no shot waits or nothing
-    // written can be mixed again, and then a waiting shot starts at the next render().
-    std::size_t remixForEffect(std::size_t unheard, std::vector<float>& out);
+    // The output's thread only. Starts a waiting shot, and the tune put in or taken out since the
+    // last render, at the earliest frame not yet heard, `unheard` frames before the end of what
+    // render() gave, and mixes that span again into out (resized to it). Gives the number of
+    // frames mixed again; 0 when nothing waits or nothing written can be mixed again, and then
+    // what waits starts at the next render().
+    std::size_t remix(std::size_t unheard, std::vector<float>& out);
     // The output's thread only. A new stream starts: nothing written before can be mixed again.
     void restart();
 
 private:
     void renderMusic(float* out, std::size_t frames);
+    // Renders the music of `frames` frames from `from` into the history.
+    void renderMusicAt(std::uint64_t from, std::size_t frames);
+    void wake();
     void mix(std::uint64_t from, std::size_t frames, float* out) const;
     std::size_t historyIndex(std::uint64_t frame) const;
 
     std::mutex musicMutex_;
     std::unique_ptr<openmpt::module> music_;
+    bool musicChanged_ = false;  // since the last render or remix
 
     std::mutex effectMutex_;
     std::shared_ptr<const SoundClip> waiting_;

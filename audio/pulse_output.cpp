@@ -21,11 +21,10 @@ constexpr std::size_t kFrameBytes = sizeof(float) * Mixer::kChannels;
 constexpr std::uint32_t bytesFor(int ms) {
     return static_cast<std::uint32_t>(Mixer::kSampleRate / 1000 * ms * kFrameBytes);
 }
-// Queued ahead of the speaker (PulseAudio grants about 60 ms of the 80 asked for), and the
-// blocks it is topped up in: each wake-up costs the whole process, and two blocks are still
-// queued when the next one is asked for.
-constexpr int kQueuedMs = 80;
-constexpr int kBlockMs = 20;
+// Everything queued can be mixed again for a shot, the sink's part with the stream's, with room
+// to spare for a server that reports a little more than it was asked for.
+static_assert(Mixer::kHistoryFrames >= 2 * bytesFor(PulseOutput::kQueuedMs) / kFrameBytes,
+              "a shot could not write over all that is queued");
 // A shot is mixed in from this far ahead of what is being heard: the time for the written-over
 // part to reach the server, which takes back from the sink what it has not played yet.
 constexpr std::size_t kShotLeadFrames = Mixer::kSampleRate / 1000 * 4;
@@ -99,9 +98,9 @@ struct PulseOutput::Impl {
         pa_stream_set_write_callback(stream, &Impl::onWrite, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = bytesFor(kQueuedMs);
+        attr.tlength = bytesFor(PulseOutput::kQueuedMs);
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = bytesFor(kBlockMs);
+        attr.minreq = bytesFor(PulseOutput::kBlockMs);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
@@ -168,19 +167,19 @@ struct PulseOutput::Impl {
         pa_stream_write(stream, block.data(), frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     }
 
-    void takeShot() {
+    void takeChange() {
         std::uint64_t count = 0;
         while (::read(wakeFd, &count, sizeof count) > 0) {
         }
         if (!playing())
-            return;  // the shot waits for the next block, or for a stream
+            return;  // the change waits for the next block, or for a stream
         // How much is queued is asked for now rather than kept up to date all along, which would
         // wake the thread for the server's answers many times a second.
         if (pa_operation* o = pa_stream_update_timing_info(stream, &Impl::onTiming, this))
             pa_operation_unref(o);
     }
 
-    void startShot() {
+    void writeOver() {
         if (!playing())
             return;
         pa_usec_t latency = 0;
@@ -190,7 +189,7 @@ struct PulseOutput::Impl {
             const std::size_t queued = latency * Mixer::kSampleRate / PA_USEC_PER_SEC;
             unheard = queued > kShotLeadFrames ? queued - kShotLeadFrames : 0;
         }
-        const std::size_t frames = mixer.remixForEffect(unheard, remix);
+        const std::size_t frames = mixer.remix(unheard, remix);
         if (frames == 0)
             return;
         const auto bytes = static_cast<std::int64_t>(frames * kFrameBytes);
@@ -247,10 +246,10 @@ struct PulseOutput::Impl {
     }
 
     static void onWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
-        static_cast<Impl*>(self)->takeShot();
+        static_cast<Impl*>(self)->takeChange();
     }
 
-    static void onTiming(pa_stream*, int, void* self) { static_cast<Impl*>(self)->startShot(); }
+    static void onTiming(pa_stream*, int, void* self) { static_cast<Impl*>(self)->writeOver(); }
 
     static void onTimer(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
         static_cast<Impl*>(self)->onTick();
@@ -281,7 +280,8 @@ PulseOutput::PulseOutput(Mixer& mixer) : impl_(std::make_unique<Impl>(mixer)) {
     impl.tick = impl.api->time_new(impl.api, pa_timeval_add(pa_gettimeofday(&first), kTickUsec),
                                    &Impl::onTimer, &impl);
     pa_mainloop_api_once(impl.api, &Impl::onStart, &impl);
-    // A shot wakes the thread through the descriptor: writing to it never blocks the game.
+    // A shot or a new tune wakes the thread through the descriptor: writing to it never blocks
+    // the game.
     const int fd = impl.wakeFd;
     mixer.setWakeUp([fd] {
         const std::uint64_t one = 1;

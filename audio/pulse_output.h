@@ -2,9 +2,13 @@
 // The sound server's end of the mixer: one playback stream on PulseAudio (or PipeWire, which
 // serves the same client API), fed from a thread of the client library's own.
 //
-// The stream is kept 60 to 80 ms ahead of the speaker and topped up in 20 ms blocks, so the
-// thread wakes about fifty times a second; a shot is still heard at once, because its sound is
-// mixed into the part already queued but not yet heard, which is written over.
+// The stream is kept about 200 ms ahead of the speaker and topped up in 80 ms blocks, so the
+// thread wakes about a dozen times a second (each wake-up costs the whole process more than the
+// rendering it does); a shot is still heard at once, and so is the tune when it starts or stops,
+// because the change is mixed into the part already queued but not yet heard, which is written
+// over. How far ahead the stream is kept
+// changes only how much is written over, never what is heard: the stream is the same whatever
+// the size of the blocks it is rendered in.
 //
 // Every failure ends in silence and one line on standard error: no sound server, one that dies
 // (tried again every second, and the tune goes on from where it was once it is back), one that
@@ -19,6 +23,12 @@ class Mixer;
 
 class PulseOutput {
 public:
+    // Asked of the server: the stream queued ahead of the speaker, and the blocks it is topped
+    // up in. The server splits the queue into the sink's own latency, (queued - 2 blocks) / 2,
+    // here 20 ms, and the rest in the stream's buffer; a shot writes over both.
+    static constexpr int kQueuedMs = 200;
+    static constexpr int kBlockMs = 80;
+
     // Starts the thread, which connects from there: returns at once.
     explicit PulseOutput(Mixer& mixer);
     // Closes the stream and ends the thread, without waiting on the server.

@@ -1,7 +1,7 @@
 #pragma once
 // A sound server in memory, driven as the program's output drives the real one: it keeps a
-// span of the stream queued ahead of what is heard, tops it up from the mixer in blocks, and
-// on a shot lets the mixer write over the part not yet heard.
+// span of the stream queued ahead of what is heard, tops it up from the mixer once a block's
+// worth is missing, and on a shot or a new tune lets the mixer write over the part not yet heard.
 
 #include <algorithm>
 #include <atomic>
@@ -30,9 +30,11 @@ public:
         for (std::size_t done = 0; done < frames; done += kFramesPerMs) {
             if (woken_.exchange(false))
                 writeOver();
-            while (written() - heard_ < queued_) {
-                std::vector<float> block(block_ * audio::Mixer::kChannels);
-                mixer_.render(block.data(), block_);
+            // As PulseAudio asks: once a block's worth is missing, for all that is missing.
+            const std::size_t ahead = written() - heard_;
+            if (ahead + block_ <= queued_) {
+                std::vector<float> block((queued_ - ahead) * audio::Mixer::kChannels);
+                mixer_.render(block.data(), queued_ - ahead);
                 stream_.insert(stream_.end(), block.begin(), block.end());
             }
             heard_ += std::min(kFramesPerMs, frames - done);
@@ -51,7 +53,7 @@ private:
 
     void writeOver() {
         std::vector<float> remix;
-        const std::size_t frames = mixer_.remixForEffect(written() - heard_, remix);
+        const std::size_t frames = mixer_.remix(written() - heard_, remix);
         std::copy(remix.begin(), remix.end(),
                   stream_.end() - static_cast<std::ptrdiff_t>(frames * audio::Mixer::kChannels));
     }

@@ -1,5 +1,6 @@
 // The tune and the fire sound as the program owns them, heard through a sound server in memory
-// that keeps 80 ms queued ahead of the speaker, as the real output does.
+// that keeps as much queued ahead of the speaker, topped up in blocks of the same size, as the
+// real output asks its server for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "fire_sound.h"
 #include "mixer.h"
 #include "music.h"
+#include "pulse_output.h"
 #include "sound_clip.h"
 
 namespace shmup::audio {
@@ -28,8 +30,8 @@ using testing::longestSilence;
 using testing::peak;
 using testing::silent;
 
-constexpr std::size_t kQueuedMs = 80;
-constexpr std::size_t kBlockMs = 20;
+constexpr std::size_t kQueuedMs = PulseOutput::kQueuedMs;
+constexpr std::size_t kBlockMs = PulseOutput::kBlockMs;
 
 // The one line a fault leaves on standard error.
 std::string line(const std::string& what, const std::string& file, const std::string& reason) {
@@ -77,12 +79,30 @@ TEST_F(MusicAndShotTest, TuneLoopsWithoutAGapUntilStoppedAndIsThenFreed) {
     music.stop();
     const std::size_t stoppedAt = sink_.heardFrames() * 2;
     sink_.play(0.3);
-    // What was queued when it stopped is still heard; nothing after it.
-    const auto heard = sink_.heard();
-    const std::size_t queued = kQueuedMs * FakeSink::kFramesPerMs * 2;
-    EXPECT_EQ(peak(heard, stoppedAt + queued), 0.0f);
+    // Stopped at once: what was queued of it is written over with silence.
+    EXPECT_EQ(peak(sink_.heard(), stoppedAt), 0.0f);
     EXPECT_EQ(mixer_.setMusic(nullptr), nullptr) << "the mixer still holds the tune";
     music.stop();  // a second stop does nothing
+}
+
+// However much silence is queued when the tune has been parsed, it is heard from its first
+// sample at once, as it would be from a render that began there.
+TEST_F(MusicAndShotTest, TuneIsHeardAtOnceOverTheQueuedSilence) {
+    sink_.play(0.5);
+    ASSERT_TRUE(silent(sink_.heard()));
+    Music music(mixer_, tune());
+    music.waitUntilLoaded();
+    const std::size_t loadedAt = sink_.heardFrames() * 2;
+    sink_.play(0.5);
+
+    Mixer reference;
+    Music referenceMusic(reference, tune());
+    referenceMusic.waitUntilLoaded();
+    const auto expected = testing::render(reference, 0.5);
+    const auto heard = sink_.heard();
+    ASSERT_GT(peak(expected), 0.05f);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(heard[loadedAt + i], expected[i], 1e-6f) << "sample " << i;
 }
 
 TEST_F(MusicAndShotTest, TuneGoneBeforeItsParseEndsIsNeverHeard) {
