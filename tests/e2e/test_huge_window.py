@@ -1,5 +1,5 @@
-"""A window made far larger than any screen: memory and ticks stay what they are at the largest
-size a screen can show, and the program still answers."""
+"""A window asked to be far larger than any screen: the program keeps it within the screen,
+memory and ticks stay what they are, and the program still answers."""
 
 import time
 import unittest
@@ -16,6 +16,14 @@ def resident_mb(pid):
     return 0.0
 
 
+def settled(server, window):
+    """The window's size once it stands still: the window manager's resize and the program's
+    own fitting to the screen have both been made."""
+    first = server.window_info(window)
+    time.sleep(0.3)
+    return first if server.window_info(window) == first else None
+
+
 class HugeWindow(unittest.TestCase):
     def test_memory_and_ticks_stay_flat(self):
         with Session(script=QUIET_SCRIPT) as session:
@@ -26,8 +34,12 @@ class HugeWindow(unittest.TestCase):
             sizes = {}
             for side in (9000, 16000, 32000):
                 server.run(["xdotool", "windowsize", str(window), str(side), str(side)])
-                self.assertTrue(wait_for(lambda: server.window_info(window)["width"] >= min(side, 32767) - 10, 5))
-                # The part a screen shows still moves: the formation sweeps, the stars fall.
+                # Never larger than the screen has room for, however large it is asked to be.
+                info = wait_for(lambda: settled(server, window), 20)
+                self.assertTrue(info, side)
+                self.assertLessEqual(info["x"] + info["width"], 1920, (side, info))
+                self.assertLessEqual(info["y"] + info["height"], 1080, (side, info))
+                # The picture still moves: the formation sweeps, the stars fall.
                 first = server.screenshot().rgb
                 self.assertTrue(wait_for(lambda: server.screenshot().rgb != first, 5), side)
                 time.sleep(1.0)
