@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A shot written over what was rendered last, as the output does it.
     mixer.playEffect(nullptr);
     std::vector<float> remix;
-    mixer.remixForEffect(kPieceFrames, remix);
+    mixer.remix(kPieceFrames, remix);
     listen(mixer, out);
     // Freed here, as the program frees it: taken back from the mixer first.
     mixer.setMusic(nullptr).reset();
