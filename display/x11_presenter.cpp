@@ -2,10 +2,13 @@
 // request a changed rectangle, no repaint of Qt's and no round trip waited for a frame. The
 // puts ask for no completion event, which Qt's X reader would relay to the event thread, a
 // wake-up more a frame: one cheap request after the last put has its reply by the time the
-// next tick draws, and that reply says the server is done with the memory. What the
-// program then spends over a bare Qt window repainted at 60 Hz is the event thread's share
-// (the echo box's repaint through Qt, and the event loop) and the sound; on a scaled screen,
-// the enlargement of each changed rectangle into the window's pixels besides.
+// next tick draws, and that reply says the server is done with the memory. The puts and that
+// request go on a connection of the presenter's own: on Qt's, the reply would wake Qt's X
+// reader, which waits on that connection's socket, once a frame; on this one nobody waits,
+// and the event thread finds the reply already there when it asks. What the program then
+// spends over a bare Qt window repainted at 60 Hz is the event thread's share (the echo
+// box's repaint through Qt, and the event loop) and the sound; on a scaled screen, the
+// enlargement of each changed rectangle into the window's pixels besides.
 
 #include "x11_presenter.h"
 
@@ -62,19 +65,50 @@ std::unique_ptr<X11Presenter> X11Presenter::create(QWidget& view, CanvasSurface&
     // The canvas's pixels are 32-bit 0xffRRGGBB, which is what a 24-bit window takes.
     if (depth != 24 || xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return nullptr;
-    std::unique_ptr<X11Presenter> presenter(
-        new X11Presenter(view, surface, connection, window, depth));
+    std::unique_ptr<X11Presenter> presenter(new X11Presenter(
+        view, surface, connection, connectionOfOurOwn(connection, window), window, depth));
     presenter->refit();
     if (!presenter->ready())
         return nullptr;
     return presenter;
 }
 
-X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
-                           std::uint32_t window, std::uint8_t depth)
+void X11Presenter::Disconnect::operator()(xcb_connection_t* connection) const {
+    xcb_disconnect(connection);
+}
+
+// A second connection to the server Qt is on, which is the one DISPLAY names (the program
+// takes no -display of Qt's): the window must be there, the same size on the same root, for
+// the pictures to go to the right place; otherwise they go on Qt's connection.
+X11Presenter::Connection X11Presenter::connectionOfOurOwn(xcb_connection_t* qt,
+                                                          std::uint32_t window) {
+    Connection own(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(own.get()) != 0)
+        return {};
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(own.get(), &xcb_shm_id);
+    if (shm == nullptr || !shm->present)
+        return {};
+    xcb_get_geometry_reply_t* ours =
+        xcb_get_geometry_reply(own.get(), xcb_get_geometry(own.get(), window), nullptr);
+    xcb_get_geometry_reply_t* theirs =
+        xcb_get_geometry_reply(qt, xcb_get_geometry(qt, window), nullptr);
+    const bool same = ours != nullptr && theirs != nullptr && ours->root == theirs->root &&
+                      ours->depth == theirs->depth && ours->width == theirs->width &&
+                      ours->height == theirs->height;
+    std::free(ours);
+    std::free(theirs);
+    if (!same)
+        return {};
+    return own;
+}
+
+X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* qt,
+                           Connection own, std::uint32_t window, std::uint8_t depth)
     : view_(view),
       surface_(surface),
-      connection_(connection),
+      qt_(qt),
+      own_(std::move(own)),
+      connection_(own_ ? own_.get() : qt),
       window_(window),
       depth_(depth) {
     gc_ = xcb_generate_id(connection_);
@@ -87,19 +121,19 @@ X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection
 
 // Minimised or covered whole, the window shows nothing of what is put on it, yet the server
 // would still clip every put, and the program make it. Qt hears of the window's unmapping
-// but asks nothing of its being covered; the mask of events is one for Qt and this, on their
-// one connection, so the visibility events are added to what Qt asked for.
+// but asks nothing of its being covered. The visibility events are added to what Qt asked
+// for on its connection, whose reader hands every event to the filter below.
 void X11Presenter::watchVisibility() {
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, window_), nullptr);
+        qt_, xcb_get_window_attributes(qt_, window_), nullptr);
     if (attributes == nullptr)
         return;
     mapped_ = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE |
                                XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     std::free(attributes);
-    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection_);
+    xcb_change_window_attributes(qt_, window_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(qt_);
 }
 
 void X11Presenter::seen(bool mapped, bool obscured) {
@@ -207,6 +241,11 @@ void X11Presenter::waitUntilRead() {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{readCheck_},
                                         nullptr));
     reading_ = false;
+    // Nothing is asked to be told on this connection: what waits is a put's error, say on a
+    // window another client destroyed, and it is dropped. Qt's connection keeps its own.
+    if (own_)
+        while (xcb_generic_event_t* error = xcb_poll_for_queued_event(connection_))
+            std::free(error);
 }
 
 bool X11Presenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

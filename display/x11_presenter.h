@@ -3,6 +3,7 @@
 // enlargement) lives in memory shared with the X server, and each changed rectangle is one
 // request to copy it onto the window. No region is built and nothing waits for the server,
 // except when the canvas is about to be written while the server may still be reading it.
+// The requests go on a connection of the presenter's own, which nobody else reads.
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>
@@ -43,7 +44,12 @@ public:
 
 private:
     struct Segment;
-    X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* connection,
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const;
+    };
+    using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+    static Connection connectionOfOurOwn(xcb_connection_t* qt, std::uint32_t window);
+    X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection_t* qt, Connection own,
                  std::uint32_t window, std::uint8_t depth);
     QImage sharedImage(QSize size, std::shared_ptr<Segment>& holder);
     void waitUntilRead();
@@ -55,6 +61,11 @@ private:
 
     QWidget& view_;
     CanvasSurface& surface_;
+    // Qt's connection, which hears the window's events; and the one the pictures go on: the
+    // presenter's own where it could open one, Qt's otherwise. Declared before the segments,
+    // which detach on it as they go.
+    xcb_connection_t* qt_;
+    Connection own_;
     xcb_connection_t* connection_;
     std::uint32_t window_;
     std::uint32_t gc_ = 0;
