@@ -207,7 +207,7 @@ void PlayfieldView::flush(bool now) {
     flushPending_ = false;
     if (picture_ != nullptr)
         fitPicture();
-    if (presenter_ && presenter_->hidden()) {
+    if (hidden()) {
         // Nothing of it would show: the whole canvas goes at once when the window can be
         // seen again, which costs less than keeping what changed meanwhile.
         surface_.dropDirtyRects();
@@ -247,7 +247,13 @@ void PlayfieldView::flush(bool now) {
         update(region);
 }
 
+bool PlayfieldView::hidden() const {
+    return presenter_ && presenter_->hidden();
+}
+
 void PlayfieldView::seenAgain() {
+    if (onSeenAgain)
+        onSeenAgain();
     if (onX11_ && !window()->updatesEnabled()) {
         // Qt paints the window and the playfield's part of it whole again: the playfield's
         // paint puts the canvas over it.

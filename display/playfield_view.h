@@ -61,6 +61,10 @@ public:
     std::function<void()> onFirstPaint;
     // Called after every change of size.
     std::function<void()> onResized;
+    // Whether nothing of the playfield can be seen now (its window minimised or covered
+    // whole), as far as the way to the screen can tell; and called when it can be again.
+    bool hidden() const;
+    std::function<void()> onSeenAgain;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,7 @@
 #include "script_stamp.h"
 #include "exit_signals.h"
 #include "failure_report.h"
+#include "playfield_view.h"
 #include "printable.h"
 #include "program_folder.h"
 #include "screen_wait.h"
@@ -90,6 +91,10 @@ Program::Program(std::filesystem::path folder, RunRecorder* recorder, const Even
       form_(run_, canvas_),
       echo_(*form_.picStatus().txtCommandKeywords) {
     run_.setEcho(echo_);
+    // Nothing of the box shows while the playfield's window cannot be seen.
+    PlayfieldView& playfield = form_.playfield();
+    echo_.holdWhile([&playfield] { return playfield.hidden(); });
+    playfield.onSeenAgain = [this] { echo_.catchUp(); };
     if (recorder != nullptr)
         run_.attach(*recorder);
     if (replay != nullptr) {

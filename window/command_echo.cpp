@@ -30,9 +30,32 @@ QString CommandEcho::shownPart(const std::string& upperItem) {
 }
 
 void CommandEcho::echo(const std::string& upperItem) {
+    if (hidden_ && hidden_()) {
+        held_.push_back(shownPart(upperItem));
+        if (held_.size() > static_cast<std::size_t>(kMaxLines))
+            held_.pop_front();
+        return;
+    }
+    catchUp();
+    append(shownPart(upperItem) + QLatin1Char('\n'));
+}
+
+void CommandEcho::catchUp() {
+    if (held_.empty())
+        return;
+    QString text;
+    for (const QString& line : held_) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    held_.clear();
+    append(text);
+}
+
+void CommandEcho::append(const QString& text) {
     QTextCursor cursor(box_.document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(shownPart(upperItem) + QLatin1Char('\n'));
+    cursor.insertText(text);
     cursor.movePosition(QTextCursor::End);
     box_.setTextCursor(cursor);
     box_.ensureCursorVisible();

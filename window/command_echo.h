@@ -3,6 +3,8 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "script_player.h"
@@ -27,8 +29,19 @@ public:
     // What the box shows of an item: at most kMaxShownCharacters of it.
     static QString shownPart(const std::string& upperItem);
 
+    // While `hidden` says the box cannot be seen (its window minimised or covered), items are
+    // held back instead of laid out line by line, the box's dearest work; catchUp() puts them
+    // in at once, which leaves the box as the items one by one would have.
+    void holdWhile(std::function<bool()> hidden) { hidden_ = std::move(hidden); }
+    void catchUp();
+
 private:
+    void append(const QString& text);
+
     QPlainTextEdit& box_;
+    std::function<bool()> hidden_;
+    // The shown parts held back: no more than the box would keep.
+    std::deque<QString> held_;
 };
 
 }  // namespace shmup

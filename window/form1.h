@@ -51,6 +51,7 @@ public:
     bool replayEnded() const;
 
     StatusPanel& picStatus() { return *picStatus_; }
+    PlayfieldView& playfield() { return *view_; }
     // The window's sizes now, in twips.
     WindowSizes liveSizes() const;
 

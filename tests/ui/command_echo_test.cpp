@@ -52,6 +52,35 @@ TEST_F(CommandEchoTest, KeepsOnlyTheNewestLines) {
     }
 }
 
+// While the window cannot be seen the items wait; once it can, the box holds what the items
+// one by one would have left in it, in their order, also when more waited than it keeps.
+TEST_F(CommandEchoTest, ItemsHeldWhileHiddenEndAsIfEchoedOneByOne) {
+    for (const int held : {3, CommandEcho::kMaxLines + 7}) {
+        QPlainTextEdit shownBox;
+        CommandEcho shown{shownBox};
+        box.clear();
+        bool hidden = false;
+        echo.holdWhile([&hidden] { return hidden; });
+        echo.echo("LEFT");
+        shown.echo("LEFT");
+        hidden = true;
+        for (int n = 0; n < held; ++n) {
+            echo.echo("ITEM" + std::to_string(n));
+            shown.echo("ITEM" + std::to_string(n));
+        }
+        EXPECT_EQ(box.toPlainText(), QStringLiteral("LEFT\n")) << held;
+        hidden = false;
+        // The first item seen again comes after the held ones, whether or not the window
+        // said it shows again first.
+        if (held > 3)
+            echo.catchUp();
+        echo.echo("FIRE");
+        shown.echo("FIRE");
+        EXPECT_EQ(box.toPlainText(), shownBox.toPlainText()) << held;
+        EXPECT_TRUE(box.textCursor().atEnd()) << held;
+    }
+}
+
 // The box is a few dozen characters wide: an item longer than the shown part ends in an
 // ellipsis, and a character is never cut in two.
 TEST(CommandEchoShownPart, ShowsTheStartOfALongItem) {
