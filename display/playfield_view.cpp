@@ -313,7 +313,7 @@ void PlayfieldView::paintEvent(QPaintEvent* event) {
             this,
             [this, rects] {
                 if (Presenter* p = presenter())
-                    p->present(uncovered(rects));
+                    p->presentOverQt(uncovered(rects));
             },
             Qt::QueuedConnection);
     } else {

@@ -17,6 +17,9 @@ public:
 
     // Shows the canvas's rectangles (the view's logical pixels).
     virtual void present(const std::vector<QRect>& rects) = 0;
+    // The same, over what Qt has just put on the window there (its copy of a repainted area):
+    // the canvas must land after it, not before.
+    virtual void presentOverQt(const std::vector<QRect>& rects) { present(rects); }
     // Returns once the server has done everything asked so far.
     virtual void finish() = 0;
     // The view's size or scale changed.

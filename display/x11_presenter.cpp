@@ -315,6 +315,16 @@ void X11Presenter::present(const std::vector<QRect>& rects) {
     xcb_flush(connection_);
 }
 
+// The server takes requests from its clients in no set order between them: Qt's copy of a
+// repainted area, on Qt's connection, could come after the canvas put over it on this one and
+// cover it. A reply on Qt's connection comes once the server has carried out all that Qt sent
+// before it. Repaints come only when a window's area is exposed or a child moves.
+void X11Presenter::presentOverQt(const std::vector<QRect>& rects) {
+    if (own_)
+        std::free(xcb_get_input_focus_reply(qt_, xcb_get_input_focus(qt_), nullptr));
+    present(rects);
+}
+
 void X11Presenter::finish() {
     askWhenRead();
     waitUntilRead();

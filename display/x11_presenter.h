@@ -32,6 +32,7 @@ public:
 
     // Copies the canvas's rectangles onto the window.
     void present(const std::vector<QRect>& rects) override;
+    void presentOverQt(const std::vector<QRect>& rects) override;
     void finish() override;
     void refit() override;
     bool ready() const override {
