@@ -125,6 +125,10 @@ bool prepareDisplay() {
     // that the compositor draws itself where it offers to; where it does not, the window
     // draws a title bar of its own (window/title_bar.h). A user's setting stands.
     setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
+    // Qt's own event dispatcher in place of GLib's main loop, which nothing in the program
+    // needs (the sound has threads of its own) and which costs the event thread about a tenth
+    // more for the same ticks. A user's setting stands: an empty one asks for GLib's.
+    setenv("QT_NO_GLIB", "1", 0);
     return true;
 }
 
