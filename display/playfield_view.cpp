@@ -18,7 +18,7 @@
 namespace shmup {
 
 PlayfieldView::PlayfieldView(CanvasSurface& surface, QWidget* parent)
-    : QWidget(parent), surface_(surface), onX11_(presenters::onX11()) {
+    : QWidget(parent), surface_(surface), onX11_(presenters::onX11()), canvasWaits_(onX11_) {
     setObjectName(QStringLiteral("Form1DrawingArea"));
     // Every pixel comes from the canvas: nothing to clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -167,9 +167,11 @@ void PlayfieldView::showFitted(CanvasSurface& picture) {
 }
 
 Fit PlayfieldView::pictureFit() const {
+    // Where the canvas waits for its size, the fit is the one it will have.
+    const QSize canvas = canvasWaits_ ? canvasSize() : surface_.size();
     if (picture_ == nullptr)
-        return {1.0, QRect(QPoint(0, 0), surface_.size())};
-    return fitInto(picture_->size(), surface_.size());
+        return {1.0, QRect(QPoint(0, 0), canvas)};
+    return fitInto(picture_->size(), canvas);
 }
 
 // The picture's changes since the last flush, enlarged into the view's canvas; all of it
@@ -273,9 +275,23 @@ void PlayfieldView::flushNow() {
     flush(true);
 }
 
+QSize PlayfieldView::canvasSize() const {
+    return size().boundedTo(maxCanvasSize()).expandedTo(QSize(1, 1));
+}
+
 void PlayfieldView::fitCanvas() {
-    surface_.resize(size().boundedTo(maxCanvasSize()));
+    if (canvasWaits_)
+        return;
+    surface_.resize(canvasSize());
     refitPresenter();
+}
+
+void PlayfieldView::prepareToShow() {
+    // The shared memory first, while the canvas is at its smallest; the canvas then takes the
+    // view's size in it.
+    presenter();
+    if (std::exchange(canvasWaits_, false))
+        fitCanvas();
 }
 
 void PlayfieldView::refitPresenter() {
@@ -301,8 +317,12 @@ bool PlayfieldView::event(QEvent* event) {
 }
 
 void PlayfieldView::paintEvent(QPaintEvent* event) {
-    Presenter* direct = presenter();
-    if (onX11_ && !surface_.drawnInto()) {
+    // On X11 nothing is drawn before the first level starts, and the window's own black is the
+    // picture: the shared memory is set up after this paint (prepareToShow, as the level
+    // starts), so that the window's first picture does not wait for it.
+    const bool blank = onX11_ && !surface_.drawnInto();
+    Presenter* direct = blank ? nullptr : presenter();
+    if (blank) {
         // Nothing drawn yet: the window's own black is the picture.
     } else if (direct != nullptr && direct->showsChildren()) {
         // Hidden under the playfield's own surface.

@@ -50,8 +50,9 @@ public:
     // which nothing else runs.
     void flushNow();
     // Sets up the way to the screen before the game first draws: on X11 that moves the canvas
-    // into shared memory, which is cheapest while it holds nothing.
-    void prepareToShow() { presenter(); }
+    // into shared memory, which is cheapest while it holds nothing, and only then gives it the
+    // view's size.
+    void prepareToShow();
 
     // The largest canvas any screen can show: beyond it the window stays black.
     static QSize maxCanvasSize();
@@ -79,6 +80,7 @@ private:
     void flush(bool now);
     std::vector<QRect> uncovered(const std::vector<QRect>& rects) const;
     void fitCanvas();
+    QSize canvasSize() const;
     void fitPicture();
     void refitPresenter();
     Presenter* presenter();
@@ -105,6 +107,11 @@ private:
     bool holdsWindow_ = false;
     bool awaitingExpose_ = false;
     const bool onX11_;
+    // On X11 the canvas keeps its first, smallest size until the game is about to draw: the
+    // sizes the window passes through as it first shows (its normal size, then maximised)
+    // would each be a whole canvas made and cleared for nothing, before the window's first
+    // picture.
+    bool canvasWaits_;
     bool flushPending_ = false;
     bool painted_ = false;
     // Drawn into while nothing of the window could be seen, and not shown since.
