@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QRect>
 #include <vector>
 
 #include "canvas_surface.h"
+#include "enlargement.h"
 #include "game.h"
 #include "mid_level.h"
 #include "recording_platform.h"
@@ -30,24 +32,46 @@ ScreenArgs screenOf(const benchmark::State& st) {
             static_cast<qreal>(st.range(2)) / 100};
 }
 
-void BM_TickCanvas(benchmark::State& st) {
-    const ScreenArgs args = screenOf(st);
-    const int logicalW = static_cast<int>(args.width / args.dpr);
-    const int logicalH = static_cast<int>(args.height / args.dpr);
-    const bench::Screen screen = bench::maximisedOn(logicalW, logicalH);
+// The game in steady play on the canvas of a maximised window on the given screen.
+struct PlayOnCanvas {
+    explicit PlayOnCanvas(const ScreenArgs& args)
+        : logical(static_cast<int>(args.width / args.dpr),
+                  static_cast<int>(args.height / args.dpr)),
+          screen(bench::maximisedOn(logical.width(), logical.height())),
+          surface(loadSpritePictures(),
+                  QSize(logical.width(), logical.height() - bench::kTitleBarPixels)),
+          window(screen.W, screen.H, screen.CW, screen.CH),
+          game(surface, window, random, sound) {
+        // The window services only need to know the window's size; they record nothing.
+        window.recordCalls = false;
+    }
+    // Into the middle of a level; false (and the benchmark skipped) if that never came.
+    bool toMidLevel(benchmark::State& st) {
+        if (!bench::toMidLevel(game)) {
+            st.SkipWithError("no shot hit in steady play");
+            return false;
+        }
+        surface.takeDirtyRects();
+        return true;
+    }
+
+    QSize logical;
+    bench::Screen screen;
     // The canvas holds the game's pixels whatever the scale; enlarging is the window's part.
-    CanvasSurface surface(loadSpritePictures(), QSize(logicalW, logicalH - bench::kTitleBarPixels));
-    // The window services only need to know the window's size; they record nothing.
-    RecordingPlatform window(screen.W, screen.H, screen.CW, screen.CH);
-    window.recordCalls = false;
+    CanvasSurface surface;
+    RecordingPlatform window;
     Lcg24 random;
     SilentFireSound sound;
-    Game game(surface, window, random, sound);
-    if (!bench::toMidLevel(game)) {
-        st.SkipWithError("no shot hit in steady play");
+    Game game;
+};
+
+void BM_TickCanvas(benchmark::State& st) {
+    PlayOnCanvas play(screenOf(st));
+    if (!play.toMidLevel(st))
         return;
-    }
-    surface.takeDirtyRects();
+    Game& game = play.game;
+    CanvasSurface& surface = play.surface;
+    Lcg24& random = play.random;
     const GameState saved = game.state();
     const Lcg24 savedRandom = random;
 
@@ -74,6 +98,40 @@ BENCHMARK(BM_TickCanvas)
     ->Args({1920, 1080, 100})
     ->Args({3840, 2160, 100})
     ->Args({3840, 2160, 200})
+    ->Unit(benchmark::kMicrosecond);
+
+// What a scaled screen adds to a tick: its changed rectangles enlarged into the window's
+// device pixels, as the X11 presenter does before it puts them.
+void BM_EnlargeTick(benchmark::State& st) {
+    const ScreenArgs args = screenOf(st);
+    PlayOnCanvas play(args);
+    if (!play.toMidLevel(st))
+        return;
+    CanvasSurface& surface = play.surface;
+    play.game.Timer1_Timer();
+    const std::vector<QRect> dirty = surface.takeDirtyRects();
+    Enlargement enlargement;
+    QImage device(enlargement.fit(surface.size(), args.dpr), QImage::Format_RGB32);
+    device.fill(Qt::black);
+    uchar* const bits = device.bits();
+    const auto stride = static_cast<std::size_t>(device.bytesPerLine());
+    long long devicePixels = 0;
+    for (auto _ : st) {
+        devicePixels = 0;
+        for (const QRect& r : dirty) {
+            const QRect d = enlargement.deviceRect(r);
+            enlargement.copy(surface.image(), bits, stride, d);
+            devicePixels += static_cast<long long>(d.width()) * d.height();
+        }
+        benchmark::DoNotOptimize(bits);
+        benchmark::ClobberMemory();
+    }
+    st.counters["device_px"] = static_cast<double>(devicePixels);
+}
+BENCHMARK(BM_EnlargeTick)
+    ->ArgNames({"w", "h", "dpr%"})
+    ->Args({3840, 2160, 200})
+    ->Args({3840, 2160, 150})
     ->Unit(benchmark::kMicrosecond);
 
 // A clear, for scale: it is the one drawing call whose cost grows with the window, and it

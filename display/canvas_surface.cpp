@@ -18,15 +18,20 @@ QColor qColour(Colour c) {
     return {c.r, c.g, c.b};
 }
 
+// The pixel value of a colour, what QColor's rgb() gives, without the QColor and the call.
+QRgb rgbOf(Colour c) {
+    return qRgb(c.r, c.g, c.b);
+}
+
 // The fill of every circle: solid blue.
 constexpr Colour kFillColour = kBlue;
 
 // The pixels a shape covers: those whose centres lie inside it.
 QRect pixelsOf(const QRectF& r) {
-    const int left = static_cast<int>(std::lround(r.left()));
-    const int top = static_cast<int>(std::lround(r.top()));
-    const int right = static_cast<int>(std::lround(r.right()));
-    const int bottom = static_cast<int>(std::lround(r.bottom()));
+    const int left = static_cast<int>(roundedAway(r.left()));
+    const int top = static_cast<int>(roundedAway(r.top()));
+    const int right = static_cast<int>(roundedAway(r.right()));
+    const int bottom = static_cast<int>(roundedAway(r.bottom()));
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
@@ -115,7 +120,7 @@ void CanvasSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colo
     startDrawing();
     if (x1 == x2 || y1 == y2) {
         // Upright and level lines (every beam) are plain rectangles: no painter needed.
-        fill(pixelsOf(bounds), qColour(colour).rgb());
+        fill(pixelsOf(bounds), rgbOf(colour));
     } else {
         QPainter p(&image_);
         p.setPen(QPen(qColour(colour), kLineWidth, Qt::SolidLine, Qt::SquareCap));
@@ -133,7 +138,7 @@ void CanvasSurface::DrawCircle(float x, float y, int radius, Colour colour) {
         const QRectF dot(centre.x() - kLineWidth / 2.0, centre.y() - kLineWidth / 2.0, kLineWidth,
                          kLineWidth);
         startDrawing();
-        fill(pixelsOf(dot), qColour(colour).rgb());
+        fill(pixelsOf(dot), rgbOf(colour));
         markDirty(dot.toAlignedRect().adjusted(-1, -1, 1, 1));
         return;
     }
@@ -184,7 +189,7 @@ void CanvasSurface::ErasePatch(float x, float y) {
     MovePatch(x, y);
     const QRect patch = pixelRect(x, y, kPatchWidth, kPatchHeight);
     startDrawing();
-    fill(patch, qColour(kBackground).rgb());
+    fill(patch, rgbOf(kBackground));
     markDirty(patch);
     if (patchShown_) {
         patchShown_ = false;

@@ -25,13 +25,23 @@ private:
     // Edges in plain fields, right and bottom one past the last pixel: every test of a merge
     // is a few comparisons and products, inline, where QRect's united() and intersected()
     // are calls into Qt that handle null rectangles and flipped edges a frame never has.
+    // Each box keeps its area, which every test of a merge needs of both.
     struct Box {
         int left, top, right, bottom;
+        long long area;
     };
+    static Box boxOf(int left, int top, int right, int bottom) {
+        return {left, top, right, bottom, static_cast<long long>(right - left) * (bottom - top)};
+    }
     static long long mergeCost(const Box& a, const Box& b);
     static Box united(const Box& a, const Box& b);
+    static std::size_t firstCheap(const Box& a, bool aGrew, const Box* box,
+                                  const unsigned char* grew, std::size_t j, std::size_t n);
 
     std::vector<Box> rects_;
+    // For take(), kept to save allocating them every frame: for each box, whether it grew
+    // since the last round began, and whether it grew in this one.
+    std::vector<unsigned char> grew_, grewNow_;
 };
 
 }  // namespace shmup

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace shmup {
 
 namespace {
@@ -57,6 +61,46 @@ QRect Enlargement::deviceRect(const QRect& logical) const {
     return scaledRect(logical, scale_).intersected(bounds_);
 }
 
+namespace {
+
+// Each of `count` canvas pixels twice over, side by side, into `out` and `below` (the same
+// row, or the one under it, which shows the same canvas row). Four pixels a load, eight a
+// pair of stores into each row, where the compiler alone keeps to one pixel at a time (it
+// cannot tell the rows apart); two rows at once, where a copy of the first would read it back.
+void doubled(const QRgb* in, QRgb* out, QRgb* below, int count) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = _mm_unpacklo_epi32(four, four);
+        const __m128i high = _mm_unpackhi_epi32(four, four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(below + 2 * i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(below + 2 * i + 4), high);
+    }
+#endif
+    for (; i < count; ++i) out[2 * i] = out[2 * i + 1] = below[2 * i] = below[2 * i + 1] = in[i];
+}
+
+// Device columns [left, right] of one canvas row at scale 2, into one or two device rows:
+// column x shows canvas pixel x / 2, so a rectangle that starts or ends on an odd column
+// shows half a block there.
+void doubledRows(const QRgb* in, QRgb* out, QRgb* below, int left, int right) {
+    int x = left;
+    if (x % 2 != 0 && x <= right) {
+        *out++ = *below++ = in[x / 2];
+        ++x;
+    }
+    const int pairs = (right + 1 - x) / 2;
+    doubled(in + x / 2, out, below, pairs);
+    x += 2 * pairs;
+    if (x <= right)
+        out[2 * pairs] = below[2 * pairs] = in[x / 2];
+}
+
+}  // namespace
+
 void Enlargement::copy(const QImage& canvas, uchar* bits, std::size_t stride,
                        const QRect& device) const {
     const int lastRow = canvas.height() - 1;
@@ -81,11 +125,15 @@ void Enlargement::copy(const QImage& canvas, uchar* bits, std::size_t stride,
         } else if (whole == 1) {
             std::memcpy(to, in + device.left(), rowBytes);
         } else if (whole == 2) {
-            // The usual high-density screen: each canvas pixel twice, in a loop the compiler
-            // turns into vector copies. Rectangles start and end on even columns.
-            const QRgb* pairsFrom = in + device.left() / 2;
-            const int pairs = device.width() / 2;
-            for (int i = 0; i < pairs; ++i) to[2 * i] = to[2 * i + 1] = pairsFrom[i];
+            // Even rows start a block: the next row, when the rectangle has it, is the same.
+            if (y % 2 == 0 && y < device.bottom()) {
+                doubledRows(in, to, reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(to) + stride),
+                            device.left(), device.right());
+                ++y;
+                to = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(to) + stride);
+            } else {
+                doubledRows(in, to, to, device.left(), device.right());
+            }
         } else if (whole > 0) {
             // Each canvas pixel a run of `whole` device pixels.
             QRgb* out = to;

@@ -17,6 +17,17 @@ inline constexpr double toTwips(double pixels) {
     return pixels * kTwipsPerPixel;
 }
 
+// The nearest whole number, halves away from zero: std::lround, inline, where a call into the
+// maths library for each edge of every star cost as much as the rest of drawing it.
+inline long roundedAway(double v) {
+    // Below 2^52 the part truncation cuts off is exactly v - t; beyond (and NaN), the library.
+    if (!(std::fabs(v) < 0x1p52))
+        return std::lround(v);
+    const auto t = static_cast<long>(v);
+    const double cut = v - static_cast<double>(t);
+    return t + (cut >= 0.5 ? 1 : 0) - (cut <= -0.5 ? 1 : 0);
+}
+
 // A whole pixel for a place or a size given in twips: the nearest one, halves upwards, so a
 // coordinate and the same coordinate plus a whole number of pixels land the same way.
 inline int pixelOf(double twips) {

@@ -4,10 +4,12 @@
 #include "canvas_surface.h"
 
 #include "playfield_view.h"
+#include "twips.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
@@ -168,6 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StarCase{"halfPixels", 157.5f, 142.5f, 7}, StarCase{"offPixel", 151, 164, 3},
                       StarCase{"nearTopLeft", 15, 15, 9}, StarCase{"nearRight", 284, 150, 13}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Dots and beams take their edges from the nearest pixel, halves away from zero, as
+// std::lround: on halves, a hair either side of them, negatives, and where the quick way gives
+// up (beyond 2^52, infinities, NaN).
+TEST(CanvasSurface, EdgesRoundAsLroundDoes) {
+    const double hair = 1e-12;
+    std::vector<double> values = {0.0,         -0.0,         0.5,        -0.5,       1.5,
+                                  -1.5,        2.5,          -2.5,       0.49999999999999994,
+                                  -0.49999999999999994,      1.0 - 1e-16, 1e15 + 0.5,
+                                  -1e15 - 0.5, 0x1p52 - 0.5, 0x1p52,     -0x1p52,    0x1p53 + 2,
+                                  1e300,       -1e300,       HUGE_VAL,   -HUGE_VAL,  NAN};
+    for (int twips = -3000; twips <= 3000; ++twips) {
+        const double pixels = twips / 15.0;
+        values.insert(values.end(), {pixels, pixels + hair, pixels - hair, pixels + 0.5});
+    }
+    for (double v : values) EXPECT_EQ(roundedAway(v), std::lround(v)) << v;
+}
 
 // A star at the corner shows the quarter of its dot that is on the canvas.
 TEST(CanvasSurface, StarAtTheCornerIsClipped) {

@@ -15,15 +15,21 @@ struct ScaleCase {
     qreal scale;
 };
 
+// 37 x 23, every pixel of its own colour.
+QImage patternCanvas() {
+    QImage canvas(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) canvas.setPixel(x, y, qRgb(x * 6, y * 11, 77));
+    return canvas;
+}
+
 class EnlargementCopy : public ::testing::TestWithParam<ScaleCase> {};
 
 // Every device pixel shows canvas pixel floor(d / scale) on both axes, whichever rectangles
 // the enlargement is built from, and nothing outside them is written.
 TEST_P(EnlargementCopy, EveryDevicePixelShowsItsCanvasPixel) {
     const qreal scale = GetParam().scale;
-    QImage canvas(37, 23, QImage::Format_RGB32);
-    for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < canvas.width(); ++x) canvas.setPixel(x, y, qRgb(x * 6, y * 11, 77));
+    const QImage canvas = patternCanvas();
     Enlargement enlargement;
     const QSize device = enlargement.fit(canvas.size(), scale);
     EXPECT_EQ(device, QSize(static_cast<int>(std::ceil(37 * scale)),
@@ -58,6 +64,38 @@ INSTANTIATE_TEST_SUITE_P(Scales, EnlargementCopy,
                                            ScaleCase{"one_and_a_half", 1.5},
                                            ScaleCase{"one_and_a_quarter", 1.25}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Device rectangles taken as they come, not only those a logical rectangle maps to: edges
+// on odd columns and rows cut a block in half, widths from one pixel up leave every
+// remainder of the wide copies, and the image's last column and row clip the blocks.
+TEST_P(EnlargementCopy, AnyDeviceRectangleShowsItsCanvasPixels) {
+    const qreal scale = GetParam().scale;
+    const QImage canvas = patternCanvas();
+    Enlargement enlargement;
+    const QSize device = enlargement.fit(canvas.size(), scale);
+    const int w = device.width(), h = device.height();
+    const QRect rects[] = {
+        QRect(0, 0, w, h),          QRect(1, 1, 1, 1),          QRect(1, 0, 2, 3),
+        QRect(3, 2, 5, 3),          QRect(2, 5, 7, 2),          QRect(5, 7, 9, 4),
+        QRect(6, 1, 8, 1),          QRect(1, 3, 17, 5),         QRect(4, 4, 16, 6),
+        QRect(w - 1, 0, 1, h),      QRect(w - 3, h - 3, 3, 3),  QRect(w - 10, h - 1, 10, 1),
+        QRect(0, h - 2, w, 2),      QRect(11, 0, w - 11, 1)};
+    const QRgb untouched = qRgb(1, 2, 3);
+    for (const QRect& d : rects) {
+        QImage out(device, QImage::Format_RGB32);
+        out.fill(untouched);
+        enlargement.copy(canvas, out.bits(), static_cast<std::size_t>(out.bytesPerLine()), d);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int cx = std::min(36, static_cast<int>(std::floor(x / scale)));
+                const int cy = std::min(22, static_cast<int>(std::floor(y / scale)));
+                const QRgb want = d.contains(x, y) ? canvas.pixel(cx, cy) : untouched;
+                ASSERT_EQ(out.pixel(x, y), want) << "rectangle " << d.x() << "," << d.y() << " "
+                                                 << d.width() << "x" << d.height() << " at "
+                                                 << x << "," << y;
+            }
+    }
+}
 
 struct FitCase {
     const char* name;
