@@ -22,6 +22,13 @@
 // rows, fetching the lines ahead, copying as soon as the buffer comes back, or making the
 // frame's drawing calls again into the second buffer instead of copying all cost about the
 // same, so the plain copy of the changed rectangles stays.
+//
+// Each picture asks the compositor for a frame, and none is committed until that frame has
+// come: meanwhile the changed rectangles gather, and the next picture takes them all at once.
+// That paces the pictures by what the compositor shows, and a compositor sends no frames for
+// a surface it does not show (the window minimised): then nothing is committed, and the
+// widgets over the playfield draw nothing either, while the game goes on drawing into the
+// canvas. When the frame comes at last, the whole playfield goes out in one picture.
 
 #include "wayland_presenter.h"
 
@@ -44,6 +51,9 @@ namespace {
 constexpr std::size_t kBuffers = 2;
 // A frame changes a few dozen rectangles; a buffer waits for at most a frame or two.
 constexpr std::size_t kMaxChanges = 512;
+// Where the compositor shows the surface, a frame comes within a refresh or two; one that
+// has not come for this long means it shows nothing of it.
+constexpr auto kUnseenAfter = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -119,6 +129,8 @@ WaylandPresenter::WaylandPresenter(QWidget& view, CanvasSurface& surface,
 }
 
 WaylandPresenter::~WaylandPresenter() {
+    if (frame_ != nullptr)
+        wl_callback_destroy(frame_);
     overlays_.clear();
     surface_.beforeWrite = nullptr;
     // The canvas moves back into memory of its own before its buffers go.
@@ -307,6 +319,7 @@ void WaylandPresenter::show(Buffer& buffer, const std::vector<QRect>& damage) {
     const auto scale = static_cast<int>(enlargement_.scale());
     for (const QRect& r : damage)
         wayland_->damage(own_.surface, scale, r.x(), r.y() + top_, r.width(), r.height());
+    askForFrame();
     wl_surface_commit(own_.surface);
     buffer.shm->busy = true;
     wayland_->flush();
@@ -328,13 +341,59 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
             if (b.get() != canvasBuffer_)
                 b->stale.add(d, whole);
     }
-    if (!changed || !fitsWindow())
+    if (changed)
+        showChanges(false);
+}
+
+// What changed since the last picture, in one picture, unless the last one's frame has not
+// come yet (`beforeFrame` does not wait for it).
+void WaylandPresenter::showChanges(bool beforeFrame) {
+    if ((frame_ != nullptr && !beforeFrame) || damage_.empty() || !ready() || !fitsWindow())
         return;
     Buffer* buffer = canvasInBuffers_ ? canvasBuffer_ : freeBuffer();
     if (buffer == nullptr)
         return;
     bringUpToDate(*buffer);
     show(*buffer, damage_.take());
+}
+
+// One frame at a time: a picture committed while one is awaited is shown at that frame.
+void WaylandPresenter::askForFrame() {
+    if (frame_ != nullptr)
+        return;
+    // On Qt's queue: Qt's event loop runs it as soon as it comes, whatever the game does.
+    auto* onQtQueue = static_cast<wl_surface*>(wl_proxy_create_wrapper(own_.surface));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(onQtQueue), nullptr);
+    frame_ = wl_surface_frame(onQtQueue);
+    wl_proxy_wrapper_destroy(onQtQueue);
+    static const wl_callback_listener listener{[](void* data, wl_callback*, std::uint32_t) {
+        static_cast<WaylandPresenter*>(data)->frameDone();
+    }};
+    wl_callback_add_listener(frame_, &listener, this);
+    frameAsked_ = std::chrono::steady_clock::now();
+}
+
+void WaylandPresenter::frameDone() {
+    const bool wasHidden = hidden();
+    wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    // From the event loop, not from within Qt's handling of the compositor's events.
+    QMetaObject::invokeMethod(
+        &frames_,
+        [this, wasHidden] {
+            if (wasHidden) {
+                // The view puts the whole canvas in, which this picture then shows.
+                if (onSeenAgain)
+                    onSeenAgain();
+                for (const auto& overlay : overlays_) overlay->redrawSoon();
+            }
+            showChanges(false);
+        },
+        Qt::QueuedConnection);
+}
+
+bool WaylandPresenter::hidden() const {
+    return frame_ != nullptr && std::chrono::steady_clock::now() - frameAsked_ > kUnseenAfter;
 }
 
 WidgetOverlay& WaylandPresenter::showOnTop(QWidget& widget) {
@@ -364,6 +423,8 @@ WidgetOverlay& WaylandPresenter::showOnTop(QWidget& within, QWidget& base, QWidg
             wl_surface_commit(own_.surface);
             wayland_->flush();
         }));
+    // Drawn again whole when the playfield shows again.
+    overlays_.back()->unseen = [this] { return hidden(); };
     return *overlays_.back();
 }
 
@@ -379,6 +440,9 @@ void WaylandPresenter::showChildren(const std::vector<QWidget*>& children,
 }
 
 void WaylandPresenter::finish() {
+    // A pause follows, during which nothing else runs, the frame neither: the picture goes
+    // now, unless nothing of it would show anyway.
+    showChanges(!hidden());
     wayland_->roundtrip();
 }
 

@@ -19,7 +19,12 @@ class NestedMutter(TitleBarChecks, unittest.TestCase):
         self.program = Program(self.mutter.env(), script=QUIET_SCRIPT)
         self.addCleanup(self.program.close)
 
-    def launch(self):
+    def launch(self, **env):
+        if env:
+            # Started again, with what the test adds to its environment.
+            self.program.close()
+            self.program = Program(dict(self.mutter.env(), **env), script=QUIET_SCRIPT)
+            self.addCleanup(self.program.close)
         return self.program
 
     def enter(self):
