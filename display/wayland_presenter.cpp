@@ -23,12 +23,16 @@
 // frame's drawing calls again into the second buffer instead of copying all cost about the
 // same, so the plain copy of the changed rectangles stays.
 //
-// Each picture asks the compositor for a frame, and none is committed until that frame has
-// come: meanwhile the changed rectangles gather, and the next picture takes them all at once.
-// That paces the pictures by what the compositor shows, and a compositor sends no frames for
-// a surface it does not show (the window minimised): then nothing is committed, and the
-// widgets over the playfield draw nothing either, while the game goes on drawing into the
-// canvas. When the frame comes at last, the whole playfield goes out in one picture.
+// A compositor sends no frames for a surface it does not show (the window minimised): a
+// picture asks for one a few times a second, and once one has not come for a while, the
+// playfield is taken to be hidden. Then nothing more is committed, nor are the widgets over
+// it drawn, while the game goes on drawing into the canvas; when the frame comes at last,
+// the whole playfield goes out in one picture. Visible, each tick's picture is committed as
+// it comes. A frame with every picture, and no picture before the last one's frame, would
+// pace the pictures by the compositor, but each frame and the freeing of its number wake
+// Qt's event threads and its event loop: 50 more wake-ups a second of the loop and 200 of
+// the threads on nested weston, some 0.7 % of a core, far more than the pictures that a
+// compositor drops cost.
 
 #include "wayland_presenter.h"
 
@@ -54,6 +58,8 @@ constexpr std::size_t kMaxChanges = 512;
 // Where the compositor shows the surface, a frame comes within a refresh or two; one that
 // has not come for this long means it shows nothing of it.
 constexpr auto kUnseenAfter = std::chrono::milliseconds(200);
+// How long after a frame came the next picture asks for one.
+constexpr auto kFrameEvery = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -342,13 +348,12 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
                 b->stale.add(d, whole);
     }
     if (changed)
-        showChanges(false);
+        showChanges();
 }
 
-// What changed since the last picture, in one picture, unless the last one's frame has not
-// come yet (`beforeFrame` does not wait for it).
-void WaylandPresenter::showChanges(bool beforeFrame) {
-    if ((frame_ != nullptr && !beforeFrame) || damage_.empty() || !ready() || !fitsWindow())
+// What changed since the last picture, in one picture, unless nothing of it would show.
+void WaylandPresenter::showChanges() {
+    if (damage_.empty() || !ready() || !fitsWindow() || hidden())
         return;
     Buffer* buffer = canvasInBuffers_ ? canvasBuffer_ : freeBuffer();
     if (buffer == nullptr)
@@ -357,42 +362,44 @@ void WaylandPresenter::showChanges(bool beforeFrame) {
     show(*buffer, damage_.take());
 }
 
-// One frame at a time: a picture committed while one is awaited is shown at that frame.
 void WaylandPresenter::askForFrame() {
-    if (frame_ != nullptr)
+    const auto now = std::chrono::steady_clock::now();
+    if (frame_ != nullptr || now - frameCame_ < kFrameEvery)
         return;
-    // On Qt's queue: Qt's event loop runs it as soon as it comes, whatever the game does.
-    auto* onQtQueue = static_cast<wl_surface*>(wl_proxy_create_wrapper(own_.surface));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(onQtQueue), nullptr);
-    frame_ = wl_surface_frame(onQtQueue);
-    wl_proxy_wrapper_destroy(onQtQueue);
+    frame_ = wayland_->frame(own_.surface);
     static const wl_callback_listener listener{[](void* data, wl_callback*, std::uint32_t) {
         static_cast<WaylandPresenter*>(data)->frameDone();
     }};
     wl_callback_add_listener(frame_, &listener, this);
-    frameAsked_ = std::chrono::steady_clock::now();
+    frameAsked_ = now;
 }
 
 void WaylandPresenter::frameDone() {
-    const bool wasHidden = hidden();
+    frameCame_ = std::chrono::steady_clock::now();
+    const bool wasHidden = frameCame_ - frameAsked_ > kUnseenAfter;
     wl_callback_destroy(frame_);
     frame_ = nullptr;
-    // From the event loop, not from within Qt's handling of the compositor's events.
+    if (!wasHidden)
+        return;
+    // From the event loop, not from within the handling of the compositor's events: the view
+    // puts the whole canvas in, which the next picture shows.
     QMetaObject::invokeMethod(
         &frames_,
-        [this, wasHidden] {
-            if (wasHidden) {
-                // The view puts the whole canvas in, which this picture then shows.
-                if (onSeenAgain)
-                    onSeenAgain();
-                for (const auto& overlay : overlays_) overlay->redrawSoon();
-            }
-            showChanges(false);
+        [this] {
+            if (onSeenAgain)
+                onSeenAgain();
+            for (const auto& overlay : overlays_) overlay->redrawSoon();
+            showChanges();
         },
         Qt::QueuedConnection);
 }
 
+// The view asks before each picture, the widgets over it before each drawing: the frame that
+// says it shows again is heard of then.
 bool WaylandPresenter::hidden() const {
+    if (frame_ == nullptr)
+        return false;
+    wayland_->dispatchPending();
     return frame_ != nullptr && std::chrono::steady_clock::now() - frameAsked_ > kUnseenAfter;
 }
 
@@ -440,9 +447,6 @@ void WaylandPresenter::showChildren(const std::vector<QWidget*>& children,
 }
 
 void WaylandPresenter::finish() {
-    // A pause follows, during which nothing else runs, the frame neither: the picture goes
-    // now, unless nothing of it would show anyway.
-    showChanges(!hidden());
     wayland_->roundtrip();
 }
 

@@ -85,7 +85,7 @@ private:
     Buffer* freeBuffer();
     void bringUpToDate(Buffer& buffer);
     void show(Buffer& buffer, const std::vector<QRect>& damage);
-    void showChanges(bool beforeFrame);
+    void showChanges();
     void askForFrame();
     void frameDone();
     void place();
@@ -124,12 +124,11 @@ private:
     // What changed since the last buffer was shown, for a picture that had to wait.
     Changes damage_;
     std::vector<std::unique_ptr<WidgetOverlay>> overlays_;
-    // The frame asked for with the last picture, until the compositor says it has shown it:
-    // meanwhile nothing more is committed, and what changes gathers in `damage_`. It comes on
-    // Qt's queue, whose events Qt's event loop runs as soon as they arrive, and the
-    // changes go out from the loop after it (through `frames_`, which goes with this).
+    // The frame asked for with a picture, until the compositor says it has shown it. Heard
+    // of on our queue; what follows from it goes from the event loop, through `frames_`,
+    // which goes with this.
     wl_callback* frame_ = nullptr;
-    std::chrono::steady_clock::time_point frameAsked_;
+    std::chrono::steady_clock::time_point frameAsked_, frameCame_;
     QObject frames_;
 };
 

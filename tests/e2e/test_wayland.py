@@ -254,10 +254,11 @@ class TitleBarChecks:
         bar = self.bar_now()
         self.press_button(bar, 3)
         self.assertTrue(wait_for(lambda: self.bar_now() is None, 5), self.bar_now())
-        # The compositor sends no frame for the last picture: after it, no surface of the
-        # program's, the playfield's or those of the widgets over it, has anything committed,
-        # while the game plays on (the formation moves, the stars fall).
-        time.sleep(0.5)
+        # The compositor sends no frame for the last picture: soon after it (the program asks
+        # for a frame a few times a second, and waits a fifth of a second for it), no surface
+        # of the program's, the playfield's or those of the widgets over it, has anything
+        # committed, while the game plays on (the formation moves, the stars fall).
+        time.sleep(1)
         hidden_from = len(log())
         time.sleep(1.5)
         self.assertEqual(commits(log()[hidden_from:]), {}, f"the playfield is wl_surface@{surface}")
