@@ -382,10 +382,13 @@ void WaylandPresenter::frameDone() {
     if (!wasHidden)
         return;
     // From the event loop, not from within the handling of the compositor's events: the view
-    // puts the whole canvas in, which the next picture shows.
+    // puts the whole canvas in, which the next picture shows. Until then the playfield still
+    // counts as hidden, so that no picture of only the latest changes goes first.
+    returning_ = true;
     QMetaObject::invokeMethod(
         &frames_,
         [this] {
+            returning_ = false;
             if (onSeenAgain)
                 onSeenAgain();
             for (const auto& overlay : overlays_) overlay->redrawSoon();
@@ -397,8 +400,8 @@ void WaylandPresenter::frameDone() {
 // The view asks before each picture, the widgets over it before each drawing: the frame that
 // says it shows again is heard of then.
 bool WaylandPresenter::hidden() const {
-    if (frame_ == nullptr)
-        return false;
+    if (returning_ || frame_ == nullptr)
+        return returning_;
     wayland_->dispatchPending();
     return frame_ != nullptr && std::chrono::steady_clock::now() - frameAsked_ > kUnseenAfter;
 }

@@ -57,9 +57,9 @@ public:
     void showChildren(const std::vector<QWidget*>& children, QPlainTextEdit* busyBox) override;
     void showTitleBar(QWidget& bar) override;
     bool redrawTitleBar() override;
-    // Whether the compositor has shown nothing of the playfield for a while: the last
-    // picture's frame has not come back. A compositor sends no frames for a surface it does
-    // not show (a window minimised, or on no output).
+    // Whether the compositor has shown nothing of the playfield for a while: the frame a
+    // picture asked for has not come. A compositor sends no frames for a surface it does not
+    // show (a window minimised, or on no output). Hears first of a frame that has come.
     bool hidden() const override;
 
 private:
@@ -129,6 +129,8 @@ private:
     // which goes with this.
     wl_callback* frame_ = nullptr;
     std::chrono::steady_clock::time_point frameAsked_, frameCame_;
+    // A frame came after it was hidden: it shows whole at the next turn of the event loop.
+    bool returning_ = false;
     QObject frames_;
 };
 
