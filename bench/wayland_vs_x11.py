@@ -40,6 +40,19 @@ def start(folder, env):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def arguments(parser):
+    """The command line, with the program to measure taken up; None, said why, where the
+    compositor asked for is not installed."""
+    args = parser.parse_args()
+    why = (weston if args.compositor == "weston" else mutter).missing()
+    if why:
+        print(f"skipped: {why}")
+        return None
+    if args.program:
+        os.environ["SHMUP_DEMO"] = args.program
+    return args
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", help="the shmup-demo to measure (default: build/bin)")
@@ -49,13 +62,9 @@ def main():
                         help="weston, or GNOME's mutter (which gives buffers back at once)")
     parser.add_argument("--renderer", choices=("pixman", "gl"), default="pixman",
                         help="weston's renderer (gl: Mesa's, in software here)")
-    args = parser.parse_args()
-    why = (weston if args.compositor == "weston" else mutter).missing()
-    if why:
-        print(f"skipped: {why}")
+    args = arguments(parser)
+    if args is None:
         return 0
-    if args.program:
-        os.environ["SHMUP_DEMO"] = args.program
     width, height = (int(v) for v in args.size.split("x"))
     # The same drawing area: openbox's title bar on X11; on Wayland weston's panel, or
     # nothing at all on mutter's bare monitor.

@@ -22,6 +22,17 @@
 // rows, fetching the lines ahead, copying as soon as the buffer comes back, or making the
 // frame's drawing calls again into the second buffer instead of copying all cost about the
 // same, so the plain copy of the changed rectangles stays.
+//
+// A compositor sends no frames for a surface it does not show (the window minimised): a
+// picture asks for one a few times a second, and once one has not come for a while, the
+// playfield is taken to be hidden. Then nothing more is committed, nor are the widgets over
+// it drawn, while the game goes on drawing into the canvas; when the frame comes at last,
+// the whole playfield goes out in one picture. Visible, each tick's picture is committed as
+// it comes. A frame with every picture, and no picture before the last one's frame, would
+// pace the pictures by the compositor, but each frame and the freeing of its number wake
+// Qt's event threads and its event loop: 50 more wake-ups a second of the loop and 200 of
+// the threads on nested weston, some 0.7 % of a core, far more than the pictures that a
+// compositor drops cost.
 
 #include "wayland_presenter.h"
 
@@ -44,6 +55,11 @@ namespace {
 constexpr std::size_t kBuffers = 2;
 // A frame changes a few dozen rectangles; a buffer waits for at most a frame or two.
 constexpr std::size_t kMaxChanges = 512;
+// Where the compositor shows the surface, a frame comes within a refresh or two; one that
+// has not come for this long means it shows nothing of it.
+constexpr auto kUnseenAfter = std::chrono::milliseconds(200);
+// How long after a frame came the next picture asks for one.
+constexpr auto kFrameEvery = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -119,6 +135,8 @@ WaylandPresenter::WaylandPresenter(QWidget& view, CanvasSurface& surface,
 }
 
 WaylandPresenter::~WaylandPresenter() {
+    if (frame_ != nullptr)
+        wl_callback_destroy(frame_);
     overlays_.clear();
     surface_.beforeWrite = nullptr;
     // The canvas moves back into memory of its own before its buffers go.
@@ -307,6 +325,7 @@ void WaylandPresenter::show(Buffer& buffer, const std::vector<QRect>& damage) {
     const auto scale = static_cast<int>(enlargement_.scale());
     for (const QRect& r : damage)
         wayland_->damage(own_.surface, scale, r.x(), r.y() + top_, r.width(), r.height());
+    askForFrame();
     wl_surface_commit(own_.surface);
     buffer.shm->busy = true;
     wayland_->flush();
@@ -328,13 +347,63 @@ void WaylandPresenter::present(const std::vector<QRect>& rects) {
             if (b.get() != canvasBuffer_)
                 b->stale.add(d, whole);
     }
-    if (!changed || !fitsWindow())
+    if (changed)
+        showChanges();
+}
+
+// What changed since the last picture, in one picture, unless nothing of it would show.
+void WaylandPresenter::showChanges() {
+    if (damage_.empty() || !ready() || !fitsWindow() || hidden())
         return;
     Buffer* buffer = canvasInBuffers_ ? canvasBuffer_ : freeBuffer();
     if (buffer == nullptr)
         return;
     bringUpToDate(*buffer);
     show(*buffer, damage_.take());
+}
+
+void WaylandPresenter::askForFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    if (frame_ != nullptr || now - frameCame_ < kFrameEvery)
+        return;
+    frame_ = wayland_->frame(own_.surface);
+    static const wl_callback_listener listener{[](void* data, wl_callback*, std::uint32_t) {
+        static_cast<WaylandPresenter*>(data)->frameDone();
+    }};
+    wl_callback_add_listener(frame_, &listener, this);
+    frameAsked_ = now;
+}
+
+void WaylandPresenter::frameDone() {
+    frameCame_ = std::chrono::steady_clock::now();
+    const bool wasHidden = frameCame_ - frameAsked_ > kUnseenAfter;
+    wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    if (!wasHidden)
+        return;
+    // From the event loop, not from within the handling of the compositor's events: the view
+    // puts the whole canvas in, which the next picture shows. Until then the playfield still
+    // counts as hidden, so that no picture of only the latest changes goes first.
+    returning_ = true;
+    QMetaObject::invokeMethod(
+        &frames_,
+        [this] {
+            returning_ = false;
+            if (onSeenAgain)
+                onSeenAgain();
+            for (const auto& overlay : overlays_) overlay->redrawSoon();
+            showChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+// The view asks before each picture, the widgets over it before each drawing: the frame that
+// says it shows again is heard of then.
+bool WaylandPresenter::hidden() const {
+    if (returning_ || frame_ == nullptr)
+        return returning_;
+    wayland_->dispatchPending();
+    return frame_ != nullptr && std::chrono::steady_clock::now() - frameAsked_ > kUnseenAfter;
 }
 
 WidgetOverlay& WaylandPresenter::showOnTop(QWidget& widget) {
@@ -364,6 +433,8 @@ WidgetOverlay& WaylandPresenter::showOnTop(QWidget& within, QWidget& base, QWidg
             wl_surface_commit(own_.surface);
             wayland_->flush();
         }));
+    // Drawn again whole when the playfield shows again.
+    overlays_.back()->unseen = [this] { return hidden(); };
     return *overlays_.back();
 }
 

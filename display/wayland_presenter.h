@@ -9,9 +9,11 @@
 // over it, so that Qt never paints the window for them either.
 
 #include <QImage>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "presenter.h"
 #include "wayland_shm.h"
 #include "widget_overlay.h"
+
+struct wl_callback;
 
 namespace shmup {
 
@@ -53,6 +57,10 @@ public:
     void showChildren(const std::vector<QWidget*>& children, QPlainTextEdit* busyBox) override;
     void showTitleBar(QWidget& bar) override;
     bool redrawTitleBar() override;
+    // Whether the compositor has shown nothing of the playfield for a while: the frame a
+    // picture asked for has not come. A compositor sends no frames for a surface it does not
+    // show (a window minimised, or on no output). Hears first of a frame that has come.
+    bool hidden() const override;
 
 private:
     // Shows a child of the view from a surface of its own over the playfield from now on, on
@@ -77,6 +85,9 @@ private:
     Buffer* freeBuffer();
     void bringUpToDate(Buffer& buffer);
     void show(Buffer& buffer, const std::vector<QRect>& damage);
+    void showChanges();
+    void askForFrame();
+    void frameDone();
     void place();
 
     // Rectangles as the canvas merged them, kept as they come: merging them again for each
@@ -85,6 +96,7 @@ private:
     public:
         void add(const QRect& r, const QRect& whole);
         std::vector<QRect> take() { return std::exchange(rects_, {}); }
+        bool empty() const { return rects_.empty(); }
 
     private:
         std::vector<QRect> rects_;
@@ -112,6 +124,14 @@ private:
     // What changed since the last buffer was shown, for a picture that had to wait.
     Changes damage_;
     std::vector<std::unique_ptr<WidgetOverlay>> overlays_;
+    // The frame asked for with a picture, until the compositor says it has shown it. Heard
+    // of on our queue; what follows from it goes from the event loop, through `frames_`,
+    // which goes with this.
+    wl_callback* frame_ = nullptr;
+    std::chrono::steady_clock::time_point frameAsked_, frameCame_;
+    // A frame came after it was hidden: it shows whole at the next turn of the event loop.
+    bool returning_ = false;
+    QObject frames_;
 };
 
 }  // namespace shmup

@@ -129,6 +129,15 @@ void WaylandConnection::damage(wl_surface* surface, int scale, int x, int y, int
                           (height + scale - 1) / scale);
 }
 
+wl_callback* WaylandConnection::frame(wl_surface* surface) const {
+    // The window's surface is Qt's, on Qt's queue.
+    auto* ours = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(ours), queue_);
+    wl_callback* callback = wl_surface_frame(ours);
+    wl_proxy_wrapper_destroy(ours);
+    return callback;
+}
+
 void WaylandConnection::dispatchPending() {
     wl_display_dispatch_queue_pending(display_, queue_);
 }

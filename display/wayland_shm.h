@@ -9,6 +9,7 @@
 #include <memory>
 
 struct wl_buffer;
+struct wl_callback;
 struct wl_compositor;
 struct wl_display;
 struct wl_event_queue;
@@ -50,6 +51,8 @@ public:
     // Damage in buffer pixels, whatever the compositor's version.
     void damage(wl_surface* surface, int scale, int x, int y, int width, int height) const;
 
+    // A frame for the surface, heard of on our queue.
+    wl_callback* frame(wl_surface* surface) const;
     // Runs the listeners of our objects that have events waiting.
     void dispatchPending();
     // Waits until the compositor has handled everything sent so far; false if the

@@ -137,7 +137,7 @@ ShmBuffer* WidgetOverlay::freeBuffer(QSize size) {
 void WidgetOverlay::draw() {
     pending_ = false;
     place();
-    if (!widget_.isVisible() || shown_.isEmpty())
+    if (!widget_.isVisible() || shown_.isEmpty() || (unseen && unseen()))
         return;
     ShmBuffer* buffer = freeBuffer(shown_.size() * scale_);
     if (buffer == nullptr) {

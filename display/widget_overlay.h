@@ -32,6 +32,9 @@ public:
     void refit();
     // Draws the widget again once the handler running now has finished.
     void redrawSoon();
+    // Whether nothing of the playfield shows now: the widget is not drawn meanwhile, and is
+    // to be drawn again (redrawSoon) when it shows.
+    std::function<bool()> unseen;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,8 @@
 """The program on Wayland (a private weston) and with no display at all."""
 
+import collections
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -134,12 +136,39 @@ def title_bar(shot, top=0):
     return None
 
 
+def window_surface(log):
+    """The number of the program's window's wl_surface in its WAYLAND_DEBUG=client output:
+    the surface whose picture is the playfield's."""
+    found = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", log)
+    return found.group(1) if found else None
+
+
+def commits(log):
+    """How often each surface was committed in a stretch of WAYLAND_DEBUG=client output."""
+    return collections.Counter(re.findall(r"-> wl_surface@(\d+)\.commit\(\)", log))
+
+
+def first_picture(log, surface):
+    """The rectangles damaged by the first picture committed on the surface in a stretch of
+    WAYLAND_DEBUG=client output, as (x, y, width, height) in buffer pixels."""
+    rects = []
+    for line in log.splitlines():
+        damage = re.search(rf"-> wl_surface@{surface}\.damage_buffer\(([-\d, ]+)\)", line)
+        if damage:
+            rects.append(tuple(int(v) for v in damage.group(1).split(",")))
+        elif rects and f"-> wl_surface@{surface}.commit()" in line:
+            break
+    return rects
+
+
 class TitleBarChecks:
     """The window's own title bar on a nested compositor that draws no frames, driven with the
     pointer of the X server it lies in: `self.x`, `self.SIZE`, `self.launch()` and
     `self.enter()` (the pointer brought into the compositor's window) come from the class."""
 
     TOP = 0  # where the area given to windows starts on the X screen
+    # The compositor's window switcher, which brings a minimised window back.
+    RESTORE = "super+Tab"
 
     def bar_now(self):
         return title_bar(self.x.screenshot(), self.TOP)
@@ -158,8 +187,8 @@ class TitleBarChecks:
         self.point_at(x + w - 40 * from_right + 20, y + h // 2)
         self.x.run(["xdotool", "click", "1"])
 
-    def started(self):
-        program = self.launch()
+    def started(self, **env):
+        program = self.launch(**env)
         self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20), program.stderr())
         # Nested mutter lets the first click on a window it has just mapped go nowhere, on
         # its own frames as on ours: a click on the playfield first, which the game ignores.
@@ -212,6 +241,46 @@ class TitleBarChecks:
         self.assertTrue(wait_for(lambda: self.bar_now() is None, 5), self.bar_now())
         self.assertEqual(self.x.screenshot().find(sprite("SHIP")), [])
         self.assertIsNone(program.proc.poll(), program.stderr())
+
+    def test_minimised_nothing_is_committed_and_shown_again_the_playfield_is_whole(self):
+        # The protocol as the program speaks it: every picture is a commit of a surface.
+        program = self.started(WAYLAND_DEBUG="client")
+        log = program.stderr
+        surface = window_surface(log())
+        self.assertTrue(surface, "no window surface in the protocol log")
+        invader = sprite("INVADER")
+        formation = len(self.x.screenshot().find(invader))
+        self.assertGreater(formation, 0)
+        bar = self.bar_now()
+        self.press_button(bar, 3)
+        self.assertTrue(wait_for(lambda: self.bar_now() is None, 5), self.bar_now())
+        # The compositor sends no frame for the last picture: soon after it (the program asks
+        # for a frame a few times a second, and waits a fifth of a second for it), no surface
+        # of the program's, the playfield's or those of the widgets over it, has anything
+        # committed, while the game plays on (the formation moves, the stars fall).
+        time.sleep(1)
+        hidden_from = len(log())
+        time.sleep(1.5)
+        self.assertEqual(commits(log()[hidden_from:]), {}, f"the playfield is wl_surface@{surface}")
+        self.assertIsNone(program.proc.poll(), program.stderr())
+        shown_from = len(log())
+        self.x.key(self.RESTORE)
+        # Where it was (the pointer over its minimise button still lights that up).
+        back = wait_for(lambda: (b := self.bar_now()) is not None and b[:2] == bar[:2], 5)
+        self.assertTrue(back, (bar, self.bar_now()))
+        # Shown again, the first picture takes in the whole drawing area below the title bar;
+        # then every invader of the formation is whole where it is now, none is left where it
+        # was, and the status panel is whole again.
+        self.assertTrue(wait_for(lambda: first_picture(log()[shown_from:], surface), 3))
+        area = (0, TITLE_BAR_H, self.SIZE[0], self.SIZE[1] - self.TOP - TITLE_BAR_H)
+        self.assertIn(area, first_picture(log()[shown_from:], surface))
+        counted = wait_for(lambda: len(self.x.screenshot().find(invader)) == formation, 3)
+        self.assertTrue(counted, f"{len(self.x.screenshot().find(invader))} invaders, not {formation}")
+        self.assertTrue(find_ship(self.x, sprite("SHIP")))
+        self.assertTrue(wait_for(lambda: echo_box_corner(self.x.screenshot()), 3))
+        # And the pictures go on at the compositor's pace.
+        again = len(log())
+        self.assertTrue(wait_for(lambda: commits(log()[again:])[surface] >= 10, 5))
 
 
 def clean_env():

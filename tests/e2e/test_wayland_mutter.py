@@ -1,12 +1,14 @@
 """The program on GNOME's compositor (a private mutter nested in an X server), which gives
 each buffer back as soon as it has taken in the picture: the playfield then lives in one."""
 
+import time
 import unittest
 
-from harness import fire_until_hits, is_yellow, sprite, wait_for
+from harness import TITLE_BAR_H, fire_until_hits, is_yellow, sprite, wait_for
 from support import mutter
 from support.wayland import start_nested
-from test_wayland import OPENGL_STACK, QUIET_SCRIPT, Program, TitleBarChecks, find_ship
+from test_wayland import (OPENGL_STACK, QUIET_SCRIPT, Program, TitleBarChecks, commits,
+                          echo_box_corner, find_ship, first_picture, window_surface)
 
 
 @unittest.skipIf(mutter.missing(), mutter.missing())
@@ -19,7 +21,12 @@ class NestedMutter(TitleBarChecks, unittest.TestCase):
         self.program = Program(self.mutter.env(), script=QUIET_SCRIPT)
         self.addCleanup(self.program.close)
 
-    def launch(self):
+    def launch(self, **env):
+        if env:
+            # Started again, with what the test adds to its environment.
+            self.program.close()
+            self.program = Program(dict(self.mutter.env(), **env), script=QUIET_SCRIPT)
+            self.addCleanup(self.program.close)
         return self.program
 
     def enter(self):
@@ -56,6 +63,36 @@ class NestedMutter(TitleBarChecks, unittest.TestCase):
         # Held down, the space bar fires again and again: invaders fall as they sweep past.
         before, after = fire_until_hits(self.x)
         self.assertLessEqual(after, before - 2, (before, after))
+
+    def test_covered_whole_nothing_is_committed_and_uncovered_the_playfield_is_whole(self):
+        # Mutter sends no frames to a window that another covers whole (weston does).
+        program = self.launch(WAYLAND_DEBUG="client")
+        self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20), program.stderr())
+        log = program.stderr
+        surface = window_surface(log())
+        invader = sprite("INVADER")
+        formation = len(self.x.screenshot().find(invader))
+        self.assertGreater(formation, 0)
+        # Another copy, maximised over it, once it draws.
+        cover = Program(dict(self.mutter.env(), WAYLAND_DEBUG="client"), script=QUIET_SCRIPT)
+        self.addCleanup(cover.close)
+        self.assertTrue(wait_for(lambda: (s := window_surface(cover.stderr())) is not None and
+                                 commits(cover.stderr())[s] >= 10, 20), cover.stderr()[-2000:])
+        time.sleep(1)
+        covered_from = len(log())
+        time.sleep(1.5)
+        self.assertEqual(commits(log()[covered_from:]), {}, f"the playfield is wl_surface@{surface}")
+        shown_from = len(log())
+        cover.close()
+        # Uncovered, the first picture takes in the whole drawing area below the title bar,
+        # and the formation is whole where it is now.
+        self.assertTrue(wait_for(lambda: first_picture(log()[shown_from:], surface), 5))
+        area = (0, TITLE_BAR_H, self.SIZE[0], self.SIZE[1] - TITLE_BAR_H)
+        self.assertIn(area, first_picture(log()[shown_from:], surface))
+        counted = wait_for(lambda: len(self.x.screenshot().find(invader)) == formation, 3)
+        self.assertTrue(counted, f"{len(self.x.screenshot().find(invader))} invaders, not {formation}")
+        self.assertTrue(wait_for(lambda: echo_box_corner(self.x.screenshot()), 3))
+        self.assertIsNone(program.proc.poll(), program.stderr()[-2000:])
 
     def test_a_close_request_runs_the_exit_routine(self):
         self.assertTrue(wait_for(lambda: find_ship(self.x, sprite("SHIP")), 20),
