@@ -5,15 +5,19 @@
 // next tick draws, and that reply says the server is done with the memory. The puts and that
 // request go on a connection of the presenter's own: on Qt's, the reply would wake Qt's X
 // reader, which waits on that connection's socket, once a frame; on this one nobody waits,
-// and the event thread finds the reply already there when it asks. What the program then
+// and the event thread finds the reply already there when it asks. On a screen of scale 2
+// or 4 the server's picture extension enlarges each rectangle from a pixmap of the canvas's
+// size, with the nearest pixel, which is the enlargement's rule; other scales are enlarged
+// here, into a shared image of the window's pixels. What the program then
 // spends over a bare Qt window repainted at 60 Hz is the event thread's share (the echo
-// box's repaint through Qt, and the event loop) and the sound; on a scaled screen, the
-// enlargement of each changed rectangle into the window's pixels besides.
+// box's repaint through Qt, and the event loop) and the sound; on a screen of a fractional
+// scale, the enlargement of each changed rectangle into the window's pixels besides.
 
 #include "x11_presenter.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -114,6 +118,7 @@ X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection
     gc_ = xcb_generate_id(connection_);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    format_ = windowFormat();
     surface_.beforeWrite = [this] { waitUntilRead(); };
     qGuiApp->installNativeEventFilter(this);
     watchVisibility();
@@ -156,6 +161,9 @@ X11Presenter::~X11Presenter() {
         surface_.setAllocator(nullptr);
     device_ = QImage();
     deviceSegment_.reset();
+    freePixmap();
+    if (target_ != 0)
+        xcb_render_free_picture(connection_, target_);
     xcb_free_gc(connection_, gc_);
     xcb_flush(connection_);
 }
@@ -195,32 +203,139 @@ QImage X11Presenter::sharedImage(QSize size, std::shared_ptr<Segment>& holder) {
         [](void* info) { delete static_cast<std::shared_ptr<Segment>*>(info); }, keep);
 }
 
+// The window's picture format, where the server can enlarge pictures (transforms and
+// filters came with version 0.6 of its picture extension); 0 otherwise.
+std::uint32_t X11Presenter::windowFormat() {
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
+    if (render == nullptr || !render->present)
+        return 0;
+    xcb_render_query_version_reply_t* version = xcb_render_query_version_reply(
+        connection_, xcb_render_query_version(connection_, 0, 11), nullptr);
+    const bool enlarges =
+        version != nullptr && (version->major_version > 0 || version->minor_version >= 6);
+    std::free(version);
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window_), nullptr);
+    if (!enlarges || attributes == nullptr) {
+        std::free(attributes);
+        return 0;
+    }
+    const xcb_visualid_t visual = attributes->visual;
+    std::free(attributes);
+    xcb_render_query_pict_formats_reply_t* formats = xcb_render_query_pict_formats_reply(
+        connection_, xcb_render_query_pict_formats(connection_), nullptr);
+    if (formats == nullptr)
+        return 0;
+    std::uint32_t found = 0;
+    for (auto screens = xcb_render_query_pict_formats_screens_iterator(formats);
+         screens.rem != 0 && found == 0; xcb_render_pictscreen_next(&screens)) {
+        for (auto depths = xcb_render_pictscreen_depths_iterator(screens.data);
+             depths.rem != 0 && found == 0; xcb_render_pictdepth_next(&depths)) {
+            for (auto visuals = xcb_render_pictdepth_visuals_iterator(depths.data);
+                 visuals.rem != 0; xcb_render_pictvisual_next(&visuals)) {
+                if (visuals.data->visual == visual) {
+                    found = visuals.data->format;
+                    break;
+                }
+            }
+        }
+    }
+    std::free(formats);
+    return found;
+}
+
+// Scales of 2 and 4 are exact in the extension's fixed-point transform: device pixel d, at
+// its centre, falls in canvas pixel floor(d / scale), as the enlargement here would put it.
+bool X11Presenter::serverMayEnlarge(qreal scale) const {
+    return format_ != 0 && (scale == 2.0 || scale == 4.0);
+}
+
+void X11Presenter::shareCanvas() {
+    surface_.setAllocator([this](QSize size) { return sharedImage(size, canvasSegment_); });
+    if (surface_.image().isNull())
+        canvasSegment_.reset();
+}
+
+// A pixmap of the canvas's size, and the pictures that enlarge it onto the window. A pixmap
+// the server cannot make leaves the presenter not ready: the view then paints through Qt.
+void X11Presenter::fitPixmap() {
+    const QSize size = surface_.size();
+    if (pixmap_ != 0 && pixmapSize_ == size)
+        return;
+    freePixmap();
+    if (size.isEmpty())
+        return;
+    pixmap_ = xcb_generate_id(connection_);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_create_pixmap_checked(connection_, depth_, pixmap_, window_,
+                                               static_cast<std::uint16_t>(size.width()),
+                                               static_cast<std::uint16_t>(size.height())));
+    if (error != nullptr) {
+        std::free(error);
+        pixmap_ = 0;
+        return;
+    }
+    source_ = xcb_generate_id(connection_);
+    xcb_render_create_picture(connection_, source_, pixmap_, format_, 0, nullptr);
+    static constexpr char kNearest[] = "nearest";
+    xcb_render_set_picture_filter(connection_, source_, sizeof kNearest - 1, kNearest, 0,
+                                  nullptr);
+    // 16.16 fixed point.
+    const xcb_render_fixed_t unit = 65536;
+    const xcb_render_fixed_t shrink = unit / static_cast<int>(scale_);
+    xcb_render_set_picture_transform(connection_, source_,
+                                     {shrink, 0, 0, 0, shrink, 0, 0, 0, unit});
+    if (target_ == 0) {
+        target_ = xcb_generate_id(connection_);
+        xcb_render_create_picture(connection_, target_, window_, format_, 0, nullptr);
+    }
+    pixmapSize_ = size;
+}
+
+void X11Presenter::freePixmap() {
+    if (source_ != 0)
+        xcb_render_free_picture(connection_, source_);
+    if (pixmap_ != 0)
+        xcb_free_pixmap(connection_, pixmap_);
+    source_ = pixmap_ = 0;
+    pixmapSize_ = QSize();
+}
+
 void X11Presenter::refit() {
     waitUntilRead();
     const qreal scale = view_.devicePixelRatioF();
-    if (scale == 1.0) {
+    const bool byServer = scale != 1.0 && serverMayEnlarge(scale);
+    if (scale == 1.0 || byServer) {
         device_ = QImage();
         deviceSegment_.reset();
-        if (!canvasSegment_ || scale_ != scale) {
-            surface_.setAllocator([this](QSize size) { return sharedImage(size, canvasSegment_); });
-            if (surface_.image().isNull())
-                canvasSegment_.reset();
-        }
-    } else {
-        if (canvasSegment_) {
-            surface_.setAllocator(nullptr);
-            canvasSegment_.reset();
-        }
-        Enlargement fitted;
-        const QSize device = fitted.fit(surface_.size(), scale);
-        if (device_.size() != device || scale_ != scale) {
-            scale_ = scale;
-            device_ = QImage();
-            device_ = sharedImage(device, deviceSegment_);
-            if (!device_.isNull()) {
-                enlargement_ = std::move(fitted);
-                enlarge(device_.rect());
-            }
+        if (!canvasSegment_)
+            shareCanvas();
+        // The pixmap's transform is the scale's.
+        if (scale != scale_)
+            freePixmap();
+        scale_ = scale;
+        byServer_ = byServer;
+        if (byServer_)
+            fitPixmap();
+        else
+            freePixmap();
+        return;
+    }
+    freePixmap();
+    byServer_ = false;
+    if (canvasSegment_) {
+        surface_.setAllocator(nullptr);
+        canvasSegment_.reset();
+    }
+    Enlargement fitted;
+    const QSize device = fitted.fit(surface_.size(), scale);
+    if (device_.size() != device || scale_ != scale) {
+        scale_ = scale;
+        device_ = QImage();
+        device_ = sharedImage(device, deviceSegment_);
+        if (!device_.isNull()) {
+            enlargement_ = std::move(fitted);
+            enlarge(device_.rect());
         }
     }
     scale_ = scale;
@@ -273,10 +388,10 @@ void X11Presenter::enlarge(const QRect& device) {
                       static_cast<std::size_t>(device_.bytesPerLine()), device);
 }
 
-void X11Presenter::put(const QImage& image, const Segment& segment, const QRect& source,
-                       QPoint at) {
+void X11Presenter::put(std::uint32_t drawable, const QImage& image, const Segment& segment,
+                       const QRect& source, QPoint at) {
     xcb_shm_put_image(
-        connection_, window_, gc_, static_cast<std::uint16_t>(image.width()),
+        connection_, drawable, gc_, static_cast<std::uint16_t>(image.width()),
         static_cast<std::uint16_t>(image.height()), static_cast<std::uint16_t>(source.x()),
         static_cast<std::uint16_t>(source.y()), static_cast<std::uint16_t>(source.width()),
         static_cast<std::uint16_t>(source.height()), static_cast<std::int16_t>(at.x()),
@@ -286,15 +401,15 @@ void X11Presenter::put(const QImage& image, const Segment& segment, const QRect&
 void X11Presenter::present(const std::vector<QRect>& rects) {
     if (!ready())
         return;
-    const bool scaled = scale_ != 1.0;
+    const bool enlarging = scale_ != 1.0 && !byServer_;
     // Where the view's top-left corner lies on its window, in the window's pixels.
     const QPoint origin = view_.mapTo(view_.window(), QPoint(0, 0)) * scale_;
-    const QImage& image = scaled ? device_ : surface_.image();
-    const Segment& segment = scaled ? *deviceSegment_ : *canvasSegment_;
+    const QImage& image = enlarging ? device_ : surface_.image();
+    const Segment& segment = enlarging ? *deviceSegment_ : *canvasSegment_;
     std::vector<QRect> sources;
     sources.reserve(rects.size());
     for (const QRect& r : rects) {
-        const QRect source = scaled ? enlargement_.deviceRect(r) : r.intersected(image.rect());
+        const QRect source = enlarging ? enlargement_.deviceRect(r) : r.intersected(image.rect());
         if (!source.isEmpty())
             sources.push_back(source);
     }
@@ -302,15 +417,28 @@ void X11Presenter::present(const std::vector<QRect>& rects) {
         return;
     // The enlargement is written here, not by the drawing calls (a repaint of an exposed
     // area comes without any).
-    if (scaled)
+    if (enlarging)
         waitUntilRead();
+    const auto k = static_cast<int>(scale_);
     for (const QRect& source : sources) {
-        if (scaled)
+        if (enlarging) {
             enlarge(source);
-        put(image, segment, source, origin + source.topLeft());
+            put(window_, image, segment, source, origin + source.topLeft());
+        } else if (byServer_) {
+            put(pixmap_, image, segment, source, source.topLeft());
+            xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, source_, XCB_NONE, target_,
+                                 static_cast<std::int16_t>(source.x() * k),
+                                 static_cast<std::int16_t>(source.y() * k), 0, 0,
+                                 static_cast<std::int16_t>(origin.x() + source.x() * k),
+                                 static_cast<std::int16_t>(origin.y() + source.y() * k),
+                                 static_cast<std::uint16_t>(source.width() * k),
+                                 static_cast<std::uint16_t>(source.height() * k));
+        } else {
+            put(window_, image, segment, source, origin + source.topLeft());
+        }
     }
     askWhenRead();
-    if (!scaled)
+    if (!enlarging)
         surface_.readAgain();
     xcb_flush(connection_);
 }

@@ -3,7 +3,8 @@
 // enlargement) lives in memory shared with the X server, and each changed rectangle is one
 // request to copy it onto the window. No region is built and nothing waits for the server,
 // except when the canvas is about to be written while the server may still be reading it.
-// The requests go on a connection of the presenter's own, which nobody else reads.
+// The requests go on a connection of the presenter's own, which nobody else reads. On a
+// screen of scale 2 or 4 the server enlarges the canvas itself.
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>
@@ -36,7 +37,9 @@ public:
     void finish() override;
     void refit() override;
     bool ready() const override {
-        return scale_ == 1.0 ? bool(canvasSegment_) : bool(deviceSegment_);
+        if (scale_ == 1.0)
+            return bool(canvasSegment_);
+        return byServer_ ? canvasSegment_ && pixmap_ != 0 : bool(deviceSegment_);
     }
     bool showsChildren() const override { return false; }
     bool hidden() const override { return !mapped_ || obscured_; }
@@ -55,7 +58,13 @@ private:
     QImage sharedImage(QSize size, std::shared_ptr<Segment>& holder);
     void waitUntilRead();
     void enlarge(const QRect& device);
-    void put(const QImage& image, const Segment& segment, const QRect& source, QPoint at);
+    void put(std::uint32_t drawable, const QImage& image, const Segment& segment,
+             const QRect& source, QPoint at);
+    std::uint32_t windowFormat();
+    bool serverMayEnlarge(qreal scale) const;
+    void fitPixmap();
+    void freePixmap();
+    void shareCanvas();
     void askWhenRead();
     void watchVisibility();
     void seen(bool mapped, bool obscured);
@@ -76,6 +85,14 @@ private:
     std::shared_ptr<Segment> canvasSegment_, deviceSegment_;
     QImage device_;
     Enlargement enlargement_;
+    // On a screen of a whole scale the server's picture extension enlarges the canvas, with
+    // the nearest pixel: the canvas goes from its segment onto a pixmap of its size, and
+    // from there, enlarged, onto the window. `format_` is the window's picture format, or 0
+    // where the server has no such extension.
+    bool byServer_ = false;
+    std::uint32_t format_ = 0;
+    std::uint32_t pixmap_ = 0, source_ = 0, target_ = 0;
+    QSize pixmapSize_;
     bool reading_ = false;       // the server may still be reading a segment
     unsigned readCheck_ = 0;     // the request after the last put whose reply says it is not
     // What the server last told of the window: unmapped (minimised, say), or covered whole.

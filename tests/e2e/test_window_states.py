@@ -185,6 +185,26 @@ class ScaledScreens(unittest.TestCase):
                         self.assertEqual(trail_pixels(shot, top, bottom), 0)
 
 
+    def test_a_whole_scale_shows_every_canvas_pixel_as_a_sharp_block(self):
+        # Every invader of the formation, each pixel of it a block of scale x scale pixels of
+        # its colour: nothing smoothed, nothing shifted by a pixel, whether the X server
+        # enlarges the canvas (2) or the program does (3), on a screen the window fits at 3.
+        for scale, screen in ((2, (1920, 1080)), (3, (2880, 1620))):
+            with self.subTest(scale=scale):
+                folder = ProgramFolder()
+                self.addCleanup(folder.cleanup)
+                folder.write_script(QUIET_SCRIPT)
+                invader = sprite("INVADER").enlarged(scale)
+                with XServer(*screen) as server:
+                    env = pulse.no_server_env(os.path.join(folder.path, "no-pulse"))
+                    env["QT_SCALE_FACTOR"] = str(scale)
+                    with Demo(server, folder, env) as demo:
+                        demo.wait_window()
+                        # A screenshot taken while a picture is put may miss one half moved.
+                        shown = lambda: len(server.screenshot().find(invader)) == 15
+                        self.assertTrue(wait_for(shown, 10), f"scale {scale}")
+
+
 class NoWindowManager(unittest.TestCase):
     def test_the_game_runs_on_a_bare_x_server(self):
         folder = ProgramFolder()

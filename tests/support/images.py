@@ -134,3 +134,12 @@ class Picture:
 
     def row(self, y):
         return self._rows[y]
+
+    def enlarged(self, k):
+        """The picture as a screen of the whole scale k shows it: each pixel a k x k block."""
+        big = object.__new__(Picture)
+        big.width, big.height = self.width * k, self.height * k
+        big._rows = [b"".join(row[3 * x:3 * x + 3] * k for x in range(self.width))
+                     for row in self._rows for _ in range(k)]
+        big.figure = tuple(v * k for v in self.figure)
+        return big
