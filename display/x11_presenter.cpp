@@ -118,7 +118,6 @@ X11Presenter::X11Presenter(QWidget& view, CanvasSurface& surface, xcb_connection
     gc_ = xcb_generate_id(connection_);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    format_ = windowFormat();
     surface_.beforeWrite = [this] { waitUntilRead(); };
     qGuiApp->installNativeEventFilter(this);
     watchVisibility();
@@ -246,8 +245,16 @@ std::uint32_t X11Presenter::windowFormat() {
 
 // Scales of 2 and 4 are exact in the extension's fixed-point transform: device pixel d, at
 // its centre, falls in canvas pixel floor(d / scale), as the enlargement here would put it.
-bool X11Presenter::serverMayEnlarge(qreal scale) const {
-    return format_ != 0 && (scale == 2.0 || scale == 4.0);
+// The format is asked for the first time it may serve: most screens have a scale of 1, and
+// the questions are three round trips before the first level.
+bool X11Presenter::serverMayEnlarge(qreal scale) {
+    if (scale != 2.0 && scale != 4.0)
+        return false;
+    if (!formatAsked_) {
+        formatAsked_ = true;
+        format_ = windowFormat();
+    }
+    return format_ != 0;
 }
 
 void X11Presenter::shareCanvas() {

@@ -61,7 +61,7 @@ private:
     void put(std::uint32_t drawable, const QImage& image, const Segment& segment,
              const QRect& source, QPoint at);
     std::uint32_t windowFormat();
-    bool serverMayEnlarge(qreal scale) const;
+    bool serverMayEnlarge(qreal scale);
     void fitPixmap();
     void freePixmap();
     void shareCanvas();
@@ -91,6 +91,7 @@ private:
     // where the server has no such extension.
     bool byServer_ = false;
     std::uint32_t format_ = 0;
+    bool formatAsked_ = false;
     std::uint32_t pixmap_ = 0, source_ = 0, target_ = 0;
     QSize pixmapSize_;
     bool reading_ = false;       // the server may still be reading a segment
