@@ -24,6 +24,11 @@ class StartedWindow(unittest.TestCase):
         start_for_class(cls, script=QUIET_SCRIPT)
         cls.geometry = cls.demo.geometry()
         cls.layout = Layout(cls.geometry)
+        # The pictures the window showed so far may be the window manager's (its frame as the
+        # window maximised, on a busy machine a good while before the game draws): the ship
+        # at its place says the game's first whole picture is on the screen.
+        ship, place = sprite("SHIP"), cls.layout.screen(*cls.layout.ship)
+        wait_for(lambda: place in cls.server.screenshot().find(ship), 15)
         cls.shot = cls.server.screenshot()
         cls.session.keep(cls.shot, "started-window")
 
@@ -58,8 +63,16 @@ class StartedWindow(unittest.TestCase):
 
     def test_playfield_is_black_with_stars(self):
         x0, y0 = self.geometry["x"], self.geometry["y"] + pixel_of(PANEL_H)
-        # Stars: small dots in the four greys, nothing else but black, away from the sprites.
-        band = (x0, self.layout.screen(0, self.layout.rows[4][0] + INV_H + 200)[1], 1920, 400)
+        # Stars: small dots in the four greys, nothing else but black, away from the sprites:
+        # below the formation, which on a busy machine may have come down some way by the
+        # time of the screenshot, and above the ship.
+        top = self.layout.screen(0, self.layout.rows[4][0] + INV_H + 200)[1]
+        invader = sprite("INVADER")
+        for _, y in self.shot.find(invader):
+            top = max(top, y + invader.height + pixel_of(200))
+        ship_top = self.layout.screen(*self.layout.ship)[1]
+        band = (x0, top, 1920, min(400, ship_top - top))
+        self.assertGreater(band[3], 100, "the formation is down by the ship")
         colours = {}
         for y in range(band[1], band[1] + band[3]):
             row = self.shot.row(y)
