@@ -2,6 +2,7 @@
 
 #include "fire_sound.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "data_file.h"
@@ -21,7 +22,15 @@ FireSound::FireSound(Mixer& mixer, std::string fileName)
       }) {}
 
 void FireSound::play() {
-    mixer_.playEffect(clip_.access([](const std::shared_ptr<const SoundClip>& c) { return c; }));
+    std::size_t delay = 0;
+    if (lead_) {
+        // A lead is a few ticks; a wrong one never puts a shot far off.
+        const auto lead = std::clamp(lead_(), std::chrono::nanoseconds::zero(),
+                                     std::chrono::nanoseconds(std::chrono::milliseconds(200)));
+        delay = static_cast<std::size_t>(lead.count() * Mixer::kSampleRate / 1'000'000'000);
+    }
+    mixer_.playEffect(clip_.access([](const std::shared_ptr<const SoundClip>& c) { return c; }),
+                      delay);
 }
 
 void FireSound::release() {

@@ -5,11 +5,14 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace shmup::audio {
 
-Mixer::Mixer() : history_(kHistoryFrames * kChannels), scratch_(kChunkFrames * kChannels) {}
+Mixer::Mixer() : history_(kHistoryFrames * kChannels), scratch_(kChunkFrames * kChannels) {
+    effects_.reserve(2 * kMaxWaiting);
+}
 
 Mixer::~Mixer() = default;
 
@@ -23,11 +26,14 @@ std::unique_ptr<openmpt::module> Mixer::setMusic(std::unique_ptr<openmpt::module
     return module;
 }
 
-void Mixer::playEffect(std::shared_ptr<const SoundClip> sound) {
+void Mixer::playEffect(std::shared_ptr<const SoundClip> sound, std::size_t delayFrames) {
     {
         std::lock_guard lock(effectMutex_);
-        waiting_ = std::move(sound);
-        effectWaits_ = true;
+        if (waitingCount_ == kMaxWaiting) {
+            std::move(waiting_.begin() + 1, waiting_.end(), waiting_.begin());
+            --waitingCount_;
+        }
+        waiting_[waitingCount_++] = Waiting{std::move(sound), delayFrames};
     }
     wake();
 }
@@ -43,15 +49,37 @@ void Mixer::setWakeUp(std::function<void()> wakeUp) {
     wakeUp_ = std::move(wakeUp);
 }
 
-void Mixer::render(float* out, std::size_t frames) {
+std::uint64_t Mixer::takeWaiting(std::uint64_t from) {
+    std::size_t count = 0;
     {
         std::lock_guard lock(effectMutex_);
-        if (effectWaits_) {
-            effect_ = std::move(waiting_);
-            effectStart_ = written_;
-            effectWaits_ = false;
-        }
+        count = std::exchange(waitingCount_, 0);
+        std::move(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count),
+                  taken_.begin());
     }
+    std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t start = from + taken_[i].delay;
+        first = std::min(first, start);
+        // A shot starting with one before it replaces that one; one starting later cuts it off.
+        auto at = std::lower_bound(effects_.begin(), effects_.end(), start,
+                                   [](const Effect& e, std::uint64_t s) { return e.start < s; });
+        if (at != effects_.end() && at->start == start)
+            at->clip = std::move(taken_[i].clip);
+        else
+            effects_.insert(at, Effect{std::move(taken_[i].clip), start});
+    }
+    // A shot cut off before the oldest frame that may be mixed again is never heard again.
+    const std::uint64_t oldest = written_ - std::min<std::uint64_t>(written_, kHistoryFrames);
+    std::size_t gone = 0;
+    while (gone + 1 < effects_.size() && effects_[gone + 1].start <= oldest) ++gone;
+    effects_.erase(effects_.begin(), effects_.begin() + static_cast<std::ptrdiff_t>(gone));
+    return first;
+}
+
+void Mixer::render(float* out, std::size_t frames, bool shotsWait) {
+    if (!shotsWait)
+        takeWaiting(written_);
     {
         std::lock_guard lock(musicMutex_);
         musicChanged_ = false;
@@ -80,31 +108,24 @@ std::size_t Mixer::remix(std::size_t unheard, std::vector<float>& out) {
     // there is mixed in again with it.
     if (musicChanged)
         renderMusicAt(from, frames);
-    bool shot = false;
-    {
-        std::lock_guard lock(effectMutex_);
-        if (effectWaits_) {
-            effect_ = std::move(waiting_);
-            effectWaits_ = false;
-            shot = true;
-        }
-    }
-    if (!shot && !musicChanged)
+    // Shots that start beyond what is written are mixed in as render() comes to them.
+    const std::uint64_t firstShot = takeWaiting(from);
+    const std::uint64_t begin = musicChanged ? from : firstShot;
+    if (begin >= written_)
         return 0;
-    if (shot)
-        effectStart_ = from;
-    out.resize(frames * kChannels);
-    mix(from, frames, out.data());
-    return frames;
+    const std::size_t changed = written_ - begin;
+    out.resize(changed * kChannels);
+    mix(begin, changed, out.data());
+    return changed;
 }
 
 void Mixer::restart() {
     written_ = 0;
-    effect_.reset();
+    effects_.clear();
     std::lock_guard lock(effectMutex_);
     // A shot made while there was no stream is not heard later.
-    waiting_.reset();
-    effectWaits_ = false;
+    for (std::size_t i = 0; i < waitingCount_; ++i) waiting_[i] = Waiting{};
+    waitingCount_ = 0;
 }
 
 void Mixer::renderMusicAt(std::uint64_t from, std::size_t frames) {
@@ -139,20 +160,29 @@ void Mixer::renderMusic(float* out, std::size_t frames) {
 }
 
 void Mixer::mix(std::uint64_t from, std::size_t frames, float* out) const {
-    const std::size_t effectFrames = effect_ ? effect_->frameCount() : 0;
+    const std::uint64_t to = from + frames;
     for (std::size_t f = 0; f < frames; ++f) {
-        const std::uint64_t frame = from + f;
-        const std::size_t at = historyIndex(frame);
-        float left = history_[at];
-        float right = history_[at + 1];
-        if (frame >= effectStart_ && frame - effectStart_ < effectFrames) {
-            const float* e = effect_->samples.data() + (frame - effectStart_) * kChannels;
-            left += e[0];
-            right += e[1];
-        }
-        out[kChannels * f] = std::clamp(left, -1.0f, 1.0f);
-        out[kChannels * f + 1] = std::clamp(right, -1.0f, 1.0f);
+        const std::size_t at = historyIndex(from + f);
+        out[kChannels * f] = history_[at];
+        out[kChannels * f + 1] = history_[at + 1];
     }
+    for (std::size_t i = 0; i < effects_.size(); ++i) {
+        const Effect& effect = effects_[i];
+        if (!effect.clip)
+            continue;
+        std::uint64_t end = effect.start + effect.clip->frameCount();
+        if (i + 1 < effects_.size())
+            end = std::min(end, effects_[i + 1].start);
+        const std::uint64_t first = std::max(effect.start, from);
+        const std::uint64_t last = std::min(end, to);
+        for (std::uint64_t frame = first; frame < last; ++frame) {
+            const float* e = effect.clip->samples.data() + (frame - effect.start) * kChannels;
+            float* o = out + (frame - from) * kChannels;
+            o[0] += e[0];
+            o[1] += e[1];
+        }
+    }
+    for (std::size_t i = 0; i < frames * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 std::size_t Mixer::historyIndex(std::uint64_t frame) const {

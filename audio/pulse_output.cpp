@@ -54,6 +54,9 @@ struct PulseOutput::Impl {
     bool faultSaid = false;     // the present loss or refusal is on standard error already
     bool silenceSaid = false;   // so is the server's not answering
     pa_usec_t lastRequest = 0;  // when the server last asked for sound
+    // A shot waits for the answer that says how much is queued, to start where it is due: a
+    // block asked for meanwhile leaves it waiting rather than putting it after the queue.
+    bool timingAsked = false;
     // What to say once the server asks for sound again after one of those lines.
     const char* backLine = nullptr;
     std::vector<float> block;
@@ -94,6 +97,7 @@ struct PulseOutput::Impl {
             return;
         }
         mixer.restart();
+        timingAsked = false;
         pa_stream_set_state_callback(stream, &Impl::onStreamState, this);
         pa_stream_set_write_callback(stream, &Impl::onWrite, this);
         pa_buffer_attr attr{};
@@ -163,7 +167,7 @@ struct PulseOutput::Impl {
         if (frames == 0)
             return;
         block.resize(frames * Mixer::kChannels);
-        mixer.render(block.data(), frames);
+        mixer.render(block.data(), frames, timingAsked);
         pa_stream_write(stream, block.data(), frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     }
 
@@ -175,11 +179,14 @@ struct PulseOutput::Impl {
             return;  // the change waits for the next block, or for a stream
         // How much is queued is asked for now rather than kept up to date all along, which would
         // wake the thread for the server's answers many times a second.
-        if (pa_operation* o = pa_stream_update_timing_info(stream, &Impl::onTiming, this))
+        if (pa_operation* o = pa_stream_update_timing_info(stream, &Impl::onTiming, this)) {
+            timingAsked = true;
             pa_operation_unref(o);
+        }
     }
 
     void writeOver() {
+        timingAsked = false;
         if (!playing())
             return;
         pa_usec_t latency = 0;

@@ -91,6 +91,8 @@ Program::Program(std::filesystem::path folder, RunRecorder* recorder, const Even
       form_(run_, canvas_),
       echo_(*form_.picStatus().txtCommandKeywords) {
     run_.setEcho(echo_);
+    // A tick run ahead of its time has its shot heard when the tick was due.
+    sound_.followLead([this] { return form_.tickLead(); });
     // Nothing of the box shows while the playfield's window cannot be seen.
     PlayfieldView& playfield = form_.playfield();
     echo_.holdWhile([&playfield] { return playfield.hidden(); });

@@ -96,6 +96,8 @@ Form1::Form1(Run& run, CanvasSurface& surface)
           QMetaObject::invokeMethod(this, [this] { fitToScreen(); }, Qt::QueuedConnection);
       })) {
     run_.setWindow(*this);
+    // Nobody sees the ticks' pictures meanwhile: they may run a few at a wake-up.
+    Timer1_.runAheadWhile([this] { return view_->hidden(); });
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     // The invader, as the window's icon: the game's own picture, where looking the installed

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,8 @@ public:
     PlayfieldView& playfield() { return *view_; }
     // The window's sizes now, in twips.
     WindowSizes liveSizes() const;
+    // How far ahead of its time the tick now running runs (see TickTimer).
+    std::chrono::nanoseconds tickLead() const { return Timer1_.lead(); }
 
     // What the rules ask of the window.
     void startTimer() override;

@@ -40,17 +40,25 @@ void TickTimer::arm() {
 void TickTimer::wake() {
     if (!running_)
         return;
-    const qint64 now = clock_.nsecsElapsed();
+    qint64 now = clock_.nsecsElapsed();
     if (now < dueNs_) {
         arm();
         return;
     }
-    dueNs_ = std::max(dueNs_ + kPeriodNs, now + kMinGapNs);
-    inTick_ = true;
-    onTick_();
-    inTick_ = false;
-    if (running_)
-        arm();
+    do {
+        // A tick run ahead counts as run at its time.
+        const qint64 at = std::max(now, dueNs_);
+        leadNs_ = at - now;
+        dueNs_ = std::max(dueNs_ + kPeriodNs, at + kMinGapNs);
+        inTick_ = true;
+        onTick_();
+        inTick_ = false;
+        leadNs_ = 0;
+        if (!running_)
+            return;
+        now = clock_.nsecsElapsed();
+    } while (dueNs_ - now <= kAheadNs && ahead_ && ahead_());
+    arm();
 }
 
 }  // namespace shmup

@@ -129,6 +129,86 @@ TEST_F(MixerTest, NewEffectCutsOffTheOneStillPlaying) {
     EXPECT_TRUE(silent(render(mixer_, 0.1)));
 }
 
+// The stream as the output writes it: blocks rendered at its end, and what remix() gives
+// written over its last frames.
+struct Stream {
+    Mixer& mixer;
+    std::vector<float> samples;
+    void render(std::size_t frames, bool shotsWait = false) {
+        const std::size_t at = samples.size();
+        samples.resize(at + frames * 2);
+        mixer.render(samples.data() + at, frames, shotsWait);
+    }
+    std::size_t remix(std::size_t unheard) {
+        std::vector<float> again;
+        const std::size_t frames = mixer.remix(unheard, again);
+        std::copy(again.begin(), again.end(), samples.end() - static_cast<long>(again.size()));
+        return frames;
+    }
+};
+
+TEST_F(MixerTest, DelayedShotsStartTheirDelayAfterTheFirstFrameTheyCouldAndCutOffInTheirOrder) {
+    // No music: what is heard is the shots alone. Each case gives its shots at once, after
+    // `before` frames were rendered; the output may render a block of `meanwhile` frames
+    // that leaves them waiting; then the stream is mixed again from `unheard` frames before
+    // its end (none: the shots wait for the next render).
+    const auto a = ramp(3000, 0.5f);
+    const auto b = ramp(2000, -0.25f);
+    struct Shot {
+        std::shared_ptr<const SoundClip> clip;
+        std::size_t delay;
+    };
+    const struct {
+        const char* name;
+        std::size_t before, meanwhile, unheard;
+        std::vector<Shot> shots;
+    } cases[] = {
+        {"at once", 0, 0, 0, {{a, 0}}},
+        {"delayed", 0, 0, 0, {{a, 1234}}},
+        {"the later one cuts the first off", 0, 0, 0, {{a, 100}, {b, 2500}}},
+        {"given later, starting sooner", 0, 0, 0, {{b, 2500}, {a, 100}}},
+        {"the same start: the last one given", 0, 0, 0, {{a, 700}, {b, 700}}},
+        {"cut to silence later", 0, 0, 0, {{a, 0}, {nullptr, 1000}}},
+        {"over what is written", 4800, 0, 2400, {{a, 0}}},
+        {"delayed within what is written", 4800, 0, 2400, {{a, 1000}, {b, 2000}}},
+        {"delayed past what is written", 4800, 0, 2400, {{a, 3000}}},
+        {"an undelayed shot after a delayed one", 4800, 0, 2400, {{b, 1500}, {a, 0}}},
+        {"a block asked for before the remix", 4800, 960, 2400, {{a, 0}, {b, 1800}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mixer mixer;
+        Stream stream{mixer, {}};
+        stream.render(c.before);
+        for (const Shot& shot : c.shots) mixer.playEffect(shot.clip, shot.delay);
+        stream.render(c.meanwhile, true);
+        const std::size_t from = c.before + c.meanwhile - c.unheard;
+        if (c.before > 0)
+            stream.remix(c.unheard);
+        stream.render(9600);
+        // Each frame hears the shot started last by then; of two starting together, the one
+        // given last.
+        const std::size_t base = c.before > 0 ? from : 0;
+        std::vector<float> expected(stream.samples.size(), 0.0f);
+        for (std::size_t f = 0; f < expected.size() / 2; ++f) {
+            const Shot* heard = nullptr;
+            for (const Shot& shot : c.shots)
+                if (base + shot.delay <= f &&
+                    (heard == nullptr || shot.delay >= heard->delay))
+                    heard = &shot;
+            if (heard == nullptr || !heard->clip)
+                continue;
+            const std::size_t at = f - base - heard->delay;
+            if (at < heard->clip->frameCount()) {
+                expected[2 * f] = heard->clip->samples[2 * at];
+                expected[2 * f + 1] = heard->clip->samples[2 * at + 1];
+            }
+        }
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_FLOAT_EQ(stream.samples[i], expected[i]) << "sample " << i;
+    }
+}
+
 TEST_F(MixerTest, RendersTheSameWhateverSizeTheDeviceAsksFor) {
     Mixer whole;
     for (Mixer* m : {&whole, &mixer_}) {

@@ -14,6 +14,7 @@ whose folder holds its data files (default: build/bin/shmup-demo, see harness.py
 """
 
 import hashlib
+import json
 import math
 import os
 import statistics
@@ -23,7 +24,8 @@ import threading
 import time
 import unittest
 
-from harness import EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, wait_for
+from harness import (EXIT_BUTTON, Demo, Layout, ProgramFolder, XServer, trace_program_path,
+                     wait_for)
 from support import pulse
 
 # Music counts as a gap where the sink's level stays below this for longer than MAX_GAP.
@@ -233,6 +235,67 @@ class FireTest(AudioTest):
             self.assertGreater(burst, 1.5 * music, "no burst over the music after a space press")
         # Music and shots share one stream: a shot opens nothing of its own.
         self.assertEqual(server.playback_streams(), 1)
+
+
+# A shot, then a long wait: every item but "fire" waits 0 to 9 ticks after the one tick it is
+# read in, so twenty of them keep shots at least 21 ticks (0.35 s) apart, longer than the
+# shot's sound, and each shot's start stands out after a silence.
+SPACED_FIRE = "fire\n" + "x\n" * 20
+# A shot starts after at least this much silence.
+SHOT_QUIET = pulse.RATE * 30 // 1000
+
+
+def shot_starts(rec, start, end):
+    """The frames in [start, end) where a sound starts after SHOT_QUIET frames of silence."""
+    limit = 0.01 * 32768
+    starts, quiet = [], 0
+    for i, v in enumerate(rec.peaks(start, end)):
+        if v <= limit:
+            quiet += 1
+            continue
+        if quiet >= SHOT_QUIET:
+            starts.append(start + i)
+        quiet = 0
+    return starts
+
+
+class HiddenShotTest(AudioTest):
+    def test_shots_are_heard_at_their_ticks_while_the_window_is_minimised(self):
+        # Minimised, the game runs a few ticks at each wake-up, ahead of their time; each
+        # shot must still be heard when its tick was due. The gaps between the shots heard are
+        # the gaps between the ticks that fired them, as the recording of the run says.
+        server, rec = pulse.started_for(self, record=True)
+        folder = ProgramFolder()
+        self.addCleanup(folder.cleanup)
+        folder.write_script(SPACED_FIRE)
+        folder.remove("Moonlite.mod")
+        record = folder.file("run.events")
+        demo = Demo(self.x, folder, env=server.pulse_env(), args=["--record", record])
+        self.addCleanup(demo.stop)
+        window = demo.wait_window()
+        self.x.run(["xdotool", "windowminimize", "--sync", str(window)])
+        self.assertTrue(wait_for(lambda: not self.x.window_info(window)["mapped"], 5))
+        time.sleep(0.5)
+        start = rec.frame_at(time.monotonic())
+        time.sleep(10)
+        rec.wait_until(time.monotonic())
+        heard = shot_starts(rec, start, rec.frame_at(time.monotonic()))
+        self.x.run(["wmctrl", "-i", "-c", str(window)])
+        self.assertEqual(demo.wait(10), 0, demo.stderr())
+
+        replay = subprocess.run([trace_program_path(), "--replay", record, "--calls"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(replay.returncode, 0, replay.stderr)
+        fired = [t["tick"] for t in map(json.loads, replay.stdout.splitlines())
+                 if ["sound"] in t["calls"]]
+        self.assertGreaterEqual(len(heard), 4, "too few shots heard")
+        gaps = [(b - a) * 60 / pulse.RATE for a, b in zip(heard, heard[1:])]
+        ticks = [b - a for a, b in zip(fired, fired[1:])]
+        whole = [round(g) for g in gaps]
+        self.assertTrue(any(ticks[i:i + len(whole)] == whole for i in range(len(ticks))),
+                        f"gaps heard {whole} (in ticks) are not gaps between shots {ticks}")
+        # To within the pace of the ticks themselves, a few milliseconds.
+        self.assertLess(max(abs(g - w) for g, w in zip(gaps, whole)), 0.5, gaps)
 
 
 class StreamNameTest(AudioTest):
