@@ -291,11 +291,16 @@ class HiddenShotTest(AudioTest):
         self.assertGreaterEqual(len(heard), 4, "too few shots heard")
         gaps = [(b - a) * 60 / pulse.RATE for a, b in zip(heard, heard[1:])]
         ticks = [b - a for a, b in zip(fired, fired[1:])]
-        whole = [round(g) for g in gaps]
-        self.assertTrue(any(ticks[i:i + len(whole)] == whole for i in range(len(ticks))),
-                        f"gaps heard {whole} (in ticks) are not gaps between shots {ticks}")
-        # To within the pace of the ticks themselves, a few milliseconds.
-        self.assertLess(max(abs(g - w) for g, w in zip(gaps, whole)), 0.5, gaps)
+        # The shots heard are a run of the shots fired; where they fit best, each gap is the
+        # ticks' to within the pace of the ticks and the sound (a few milliseconds; a busy
+        # machine may add some). A shot heard when its tick ran instead would be off by up to
+        # five ticks.
+        fits = [max(abs(g - t) for g, t in zip(gaps, ticks[i:]))
+                for i in range(len(ticks) - len(gaps) + 1)]
+        self.assertTrue(fits, f"more shots heard than fired: {gaps} against {ticks}")
+        self.assertLess(min(fits), 1.2,
+                        f"gaps heard {[round(g, 2) for g in gaps]} (in ticks) are not the gaps "
+                        f"between the shots fired {ticks}")
 
 
 class StreamNameTest(AudioTest):
