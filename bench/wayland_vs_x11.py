@@ -8,8 +8,9 @@ On X11: a private Xvfb with openbox, the window maximised. On Wayland: a private
 nested in another Xvfb (its x11 backend: a seat, so the window is activated as on a desktop),
 or GNOME's mutter, headless on a virtual monitor; either way with the drawing area as large
 as on X11. Both programs start together, have no sound server, and are measured over the
-same seconds after the same warm-up: CPU (utime + stime of all threads) and peak memory
-(VmHWM). The ratios are printed beside the goal; a missed goal is reported, never a failure.
+same seconds after the same warm-up: CPU (utime + stime of all threads), wake-ups a second
+(the context switches of all threads, by thread too) and peak memory (VmHWM). The ratios are
+printed beside the goals; a missed goal is reported, never a failure.
 Everything it starts it ends by process id.
 """
 
@@ -25,12 +26,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests"))
 from harness import ProgramFolder  # noqa: E402
 from program_run import TITLE_BAR  # noqa: E402
-from proc_stats import cpu_seconds, memory_kb  # noqa: E402
+from proc_stats import cpu_seconds, memory_kb, thread_rates, threads  # noqa: E402
 from support import mutter, pulse, weston  # noqa: E402
 from support.desktop import XServer  # noqa: E402
 from support.processes import end  # noqa: E402
 
 GOAL = 1.2
+WAKE_UP_GOAL = 1.3
 WARM_UP = 5.0
 
 
@@ -91,14 +93,16 @@ def main():
         envs = {"x11": dict(x11.env(), QT_QPA_PLATFORM="xcb"), "wayland": compositor.env()}
         procs.update((name, start(folders[name], envs[name])) for name in folders)
         time.sleep(WARM_UP)
-        before = {name: cpu_seconds(p.pid) for name, p in procs.items()}
+        before = {name: (cpu_seconds(p.pid), threads(p.pid)) for name, p in procs.items()}
         time.sleep(args.seconds)
-        figures = {}
+        figures, by_thread = {}, {}
         for name, p in procs.items():
             if p.poll() is not None:
                 raise RuntimeError(f"the program on {name} ended with {p.returncode}")
-            cpu = (cpu_seconds(p.pid) - before[name]) / args.seconds
-            figures[name] = (cpu, memory_kb(p.pid)[0])
+            cpu = (cpu_seconds(p.pid) - before[name][0]) / args.seconds
+            by_thread[name] = thread_rates(before[name][1], threads(p.pid), args.seconds)
+            wake_ups = sum(rate[1] for _, rate in by_thread[name])
+            figures[name] = (cpu, memory_kb(p.pid)[0], wake_ups)
     finally:
         for p in procs.values():
             end(p)
@@ -108,13 +112,17 @@ def main():
             folder.cleanup()
     on = f"weston's {args.renderer} renderer" if args.compositor == "weston" else "mutter"
     print(f"{args.seconds:.0f} s after {WARM_UP:.0f} s, drawing area {width}x{area}, {on}")
-    for name, (cpu, peak) in figures.items():
-        print(f"  {name:8} CPU {100 * cpu:5.1f} % of a core   peak memory {peak / 1024:6.1f} MB")
-    cpu_ratio = figures["wayland"][0] / max(figures["x11"][0], 1e-9)
-    mem_ratio = figures["wayland"][1] / max(figures["x11"][1], 1)
-    for what, ratio in (("CPU", cpu_ratio), ("peak memory", mem_ratio)):
-        verdict = "met" if ratio <= GOAL else "MISSED"
-        print(f"  Wayland / X11 {what}: {ratio:.2f}x (goal <= {GOAL}x: {verdict})")
+    for name, (cpu, peak, wake_ups) in figures.items():
+        print(f"  {name:8} CPU {100 * cpu:5.1f} % of a core   peak memory {peak / 1024:6.1f} MB"
+              f"   wake-ups {wake_ups:5.0f}/s")
+        print("           by thread: " + ", ".join(
+            f"{thread} {100 * rate[0]:.2f} % {rate[1]:.0f}/s" for thread, rate in by_thread[name]))
+    ratios = [(what, figures["wayland"][i] / max(figures["x11"][i], 1e-9), goal)
+              for what, i, goal in (("CPU", 0, GOAL), ("peak memory", 1, GOAL),
+                                    ("wake-ups", 2, WAKE_UP_GOAL))]
+    for what, ratio, goal in ratios:
+        verdict = "met" if ratio <= goal else "MISSED"
+        print(f"  Wayland / X11 {what}: {ratio:.2f}x (goal <= {goal}x: {verdict})")
     return 0
 
 
