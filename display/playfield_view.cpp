@@ -131,6 +131,10 @@ void PlayfieldView::redrawTitleBar() {
 }
 
 void PlayfieldView::scheduleFlush() {
+    if (drawing_) {
+        drawnWhileDrawing_ = true;
+        return;
+    }
     if (flushPending_)
         return;
     flushPending_ = true;

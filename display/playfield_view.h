@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "canvas_surface.h"
@@ -49,6 +50,22 @@ public:
     // Puts everything drawn so far on the screen before returning, for a pause during
     // which nothing else runs.
     void flushNow();
+    // Runs `draw` (a tick) and shows what it drew as it returns, rather than from the event
+    // loop: a round through the loop would cost the tick a wake-up of its own.
+    template <typename Draw>
+    void drawThenShow(Draw&& draw) {
+        {
+            // A tick that throws leaves the view drawing from the event loop again.
+            struct Drawing {
+                bool& on;
+                ~Drawing() { on = false; }
+            } drawing{drawing_};
+            drawing_ = true;
+            draw();
+        }
+        if (std::exchange(drawnWhileDrawing_, false))
+            flush(false);
+    }
     // Sets up the way to the screen before the game first draws: on X11 that moves the canvas
     // into shared memory, which is cheapest while it holds nothing, and only then gives it the
     // view's size.
@@ -113,6 +130,9 @@ private:
     // picture.
     bool canvasWaits_;
     bool flushPending_ = false;
+    // Inside drawThenShow(), and whether anything was drawn there.
+    bool drawing_ = false;
+    bool drawnWhileDrawing_ = false;
     bool painted_ = false;
     // Drawn into while nothing of the window could be seen, and not shown since.
     bool staleWhileHidden_ = false;

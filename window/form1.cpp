@@ -345,7 +345,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Timer1_Timer() {
     try {
-        run_.step();
+        view_->drawThenShow([this] { run_.step(); });
     } catch (const std::exception& e) {
         fail(e.what());
         return;

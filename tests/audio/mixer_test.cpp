@@ -193,8 +193,7 @@ TEST_F(MixerTest, DelayedShotsStartTheirDelayAfterTheFirstFrameTheyCouldAndCutOf
         for (std::size_t f = 0; f < expected.size() / 2; ++f) {
             const Shot* heard = nullptr;
             for (const Shot& shot : c.shots)
-                if (base + shot.delay <= f &&
-                    (heard == nullptr || shot.delay >= heard->delay))
+                if (base + shot.delay <= f && (heard == nullptr || shot.delay >= heard->delay))
                     heard = &shot;
             if (heard == nullptr || !heard->clip)
                 continue;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "canvas_surface.h"
@@ -110,6 +111,28 @@ TEST_F(FittedView, EveryChangeOfThePictureOrOfTheViewShows) {
     canvas.setAllocator(nullptr);
     view.flushNow();
     EXPECT_EQ(wrongPixel(), std::nullopt) << "after the view's canvas started again";
+}
+
+// A tick's drawing shows as the tick returns; other drawing (a key's) from the event loop. A
+// tick that throws leaves the view showing drawing from the event loop again.
+TEST_F(FittedView, ATicksDrawingShowsAsItReturnsOtherDrawingFromTheEventLoop) {
+    resizeView(QSize(8, 4));
+    view.drawThenShow([&] { paint(QRect(0, 0, 4, 2), 10); });
+    EXPECT_EQ(wrongPixel(), std::nullopt) << "after the tick";
+
+    paint(QRect(1, 0, 2, 2), 20);
+    EXPECT_NE(wrongPixel(), std::nullopt) << "shown before the event loop ran";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrongPixel(), std::nullopt) << "after the event loop ran";
+
+    EXPECT_THROW(view.drawThenShow([&] {
+        paint(QRect(0, 0, 1, 1), 30);
+        throw std::runtime_error("a tick failed");
+    }),
+                 std::runtime_error);
+    paint(QRect(3, 1, 1, 1), 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrongPixel(), std::nullopt) << "after a tick threw";
 }
 
 }  // namespace
