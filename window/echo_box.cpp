@@ -23,6 +23,8 @@ namespace {
 
 // Between the box's inner edge and its text, on every side.
 constexpr qreal kMargin = 2;
+// Layouts kept for lines to come with the same text.
+constexpr std::size_t kRecentLayouts = 8;
 
 QTextOption textOption() {
     QTextOption option(Qt::AlignHCenter);
@@ -89,20 +91,28 @@ void EchoBox::add(const QString& text) {
     }
 }
 
-QTextLayout& EchoBox::layout(std::size_t index) const {
+const QTextLayout& EchoBox::layout(std::size_t index) const {
     if (index >= lines_.size())
         return caretLayout();
     const Line& line = lines_[index];
-    if (!line.layout) {
-        auto made = std::make_unique<QTextLayout>(line.text, font());
-        const qreal width = textArea().width() > 0 ? textArea().width() : qreal(INT_MAX);
-        layOut(*made, width - 2 * kMargin);
-        line.layout = std::move(made);
-    }
+    if (line.layout)
+        return *line.layout;
+    for (const auto& recent : recent_)
+        if (recent->text() == line.text) {
+            line.layout = recent;
+            return *line.layout;
+        }
+    auto made = std::make_shared<QTextLayout>(line.text, font());
+    const qreal width = textArea().width() > 0 ? textArea().width() : qreal(INT_MAX);
+    layOut(*made, width - 2 * kMargin);
+    line.layout = made;
+    recent_.push_front(std::move(made));
+    if (recent_.size() > kRecentLayouts)
+        recent_.pop_back();
     return *line.layout;
 }
 
-QTextLayout& EchoBox::caretLayout() const {
+const QTextLayout& EchoBox::caretLayout() const {
     if (!caret_) {
         caret_ = std::make_unique<QTextLayout>(QString(), font());
         const qreal width = textArea().width() > 0 ? textArea().width() : qreal(INT_MAX);
@@ -151,7 +161,7 @@ void EchoBox::scrollToEnd() {
             --block;
             h += height(block);
         }
-        QTextLayout& first = layout(block);
+        const QTextLayout& first = layout(block);
         const qreal margin = block == 0 ? kMargin : 0;
         int line = 0;
         while (line < first.lineCount() &&
@@ -179,6 +189,7 @@ void EchoBox::scrollToEnd() {
 
 void EchoBox::relayout() {
     for (Line& line : lines_) line.layout.reset();
+    recent_.clear();
     caret_.reset();
     top_ = 0;
     topLine_ = 0;

@@ -49,15 +49,16 @@ protected:
 private:
     struct Line {
         QString text;
-        // Made when the line is first measured or shown, dropped once it has scrolled away.
-        mutable std::unique_ptr<QTextLayout> layout;
+        // Made when the line is first measured or shown, or shared with a recent line of the
+        // same text; dropped once the line has scrolled away.
+        mutable std::shared_ptr<const QTextLayout> layout;
     };
 
     void add(const QString& text);
     void scrollToEnd();
     // The line's layout, made when first needed.
-    QTextLayout& layout(std::size_t index) const;
-    QTextLayout& caretLayout() const;
+    const QTextLayout& layout(std::size_t index) const;
+    const QTextLayout& caretLayout() const;
     // How far the next line starts below this one's top.
     qreal height(std::size_t index) const;
     // The height of the empty line the caret stands on, after the last line's end.
@@ -73,6 +74,9 @@ private:
     std::deque<Line> lines_;
     std::size_t maxLines_ = 0;
     mutable std::unique_ptr<QTextLayout> caret_;
+    // The layouts made last: the script's few keywords come again and again, and each is
+    // laid out once.
+    mutable std::deque<std::shared_ptr<const QTextLayout>> recent_;
     // The first line in view: line topLine_ of lines_[top_] (lines_.size() for the caret's
     // empty line), and how far above the text area the top of lines_[top_] lies.
     std::size_t top_ = 0;
