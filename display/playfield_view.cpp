@@ -6,7 +6,6 @@
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -123,6 +122,11 @@ void PlayfieldView::showChildren() {
     presenter_->showChildren(stacked, busyBox_);
     if (titleBar_ != nullptr)
         presenter_->showTitleBar(*titleBar_);
+}
+
+void PlayfieldView::busyBoxChanged() {
+    if (presenter_ && presenter_->showsChildren())
+        presenter_->redrawBusyBox();
 }
 
 void PlayfieldView::redrawTitleBar() {

@@ -14,8 +14,6 @@
 #include "canvas_surface.h"
 #include "enlargement.h"
 
-class QPlainTextEdit;
-
 namespace shmup {
 
 class Presenter;
@@ -30,8 +28,10 @@ public:
     void setCoveredBy(std::vector<QWidget*> children) { covers_ = std::move(children); }
     // A box in one of them whose text changes while the game plays (the script's echo). Where
     // the playfield has buffers of its own on Wayland, the children get surfaces of their own,
-    // and the box's text area one too, so that a change of its text redraws only that.
-    void setBusyBox(QPlainTextEdit* box) { busyBox_ = box; }
+    // and the box one too, so that a change of its text redraws only that: the box says so
+    // with busyBoxChanged(), besides asking Qt for its repaint.
+    void setBusyBox(QWidget* box) { busyBox_ = box; }
+    void busyBoxChanged();
     // The window's own title bar, above the view. Where the playfield is the window's picture,
     // the bar gets a surface of its own over the picture's top rows, as the children do.
     void setTitleBar(QWidget* bar) { titleBar_ = bar; }
@@ -114,7 +114,7 @@ private:
     QSize copiedFrom_;
     unsigned copiedInto_ = 0;
     std::vector<QWidget*> covers_;
-    QPlainTextEdit* busyBox_ = nullptr;
+    QWidget* busyBox_ = nullptr;
     QWidget* titleBar_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool presenterTried_ = false;

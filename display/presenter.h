@@ -6,7 +6,6 @@
 #include <functional>
 #include <vector>
 
-class QPlainTextEdit;
 class QWidget;
 
 namespace shmup {
@@ -31,10 +30,11 @@ public:
     // otherwise the picture is put around the children onto the window.
     virtual bool showsChildren() const = 0;
     // Where it does: shows these children of the view over the picture from now on, stacked
-    // in this order, and on top the text area of `busyBox` (which may be null), redrawn alone
-    // whenever the box asks for a repaint.
-    virtual void showChildren(const std::vector<QWidget*>& /*children*/,
-                              QPlainTextEdit* /*busyBox*/) {}
+    // in this order, and on top `busyBox` (which may be null), one of their children, redrawn
+    // alone by redrawBusyBox().
+    virtual void showChildren(const std::vector<QWidget*>& /*children*/, QWidget* /*busyBox*/) {}
+    // The busy box's look has changed.
+    virtual void redrawBusyBox() {}
     // Whether the presenter's picture is the window's own, which Qt then never paints.
     virtual bool isWindowPicture() const { return false; }
     // Where it is: shows the window's own title bar (a child of the window, above the view)

@@ -40,7 +40,6 @@
 
 #include <qpa/qplatformwindow.h>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QWindow>
 #include <cmath>
 
@@ -438,15 +437,16 @@ WidgetOverlay& WaylandPresenter::showOnTop(QWidget& within, QWidget& base, QWidg
     return *overlays_.back();
 }
 
-void WaylandPresenter::showChildren(const std::vector<QWidget*>& children,
-                                    QPlainTextEdit* busyBox) {
+void WaylandPresenter::showChildren(const std::vector<QWidget*>& children, QWidget* busyBox) {
     for (QWidget* child : children) showOnTop(*child);
-    if (busyBox != nullptr) {
-        // Its text area again, on top, drawn alone whenever the box asks for a repaint.
-        WidgetOverlay& text = showOnTop(*busyBox->viewport());
-        QObject::connect(busyBox, &QPlainTextEdit::updateRequest, &text,
-                         [&text] { text.redrawSoon(); });
-    }
+    // The box again, on top, drawn alone whenever its text changes.
+    if (busyBox != nullptr)
+        busyBox_ = &showOnTop(*busyBox);
+}
+
+void WaylandPresenter::redrawBusyBox() {
+    if (busyBox_ != nullptr)
+        busyBox_->redrawSoon();
 }
 
 void WaylandPresenter::finish() {

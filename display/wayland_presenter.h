@@ -54,7 +54,8 @@ public:
     bool showsChildren() const override { return true; }
     // Whether the window's surface shows the playfield, rather than a surface over it.
     bool isWindowPicture() const override { return own_.subsurface == nullptr; }
-    void showChildren(const std::vector<QWidget*>& children, QPlainTextEdit* busyBox) override;
+    void showChildren(const std::vector<QWidget*>& children, QWidget* busyBox) override;
+    void redrawBusyBox() override;
     void showTitleBar(QWidget& bar) override;
     bool redrawTitleBar() override;
     // Whether the compositor has shown nothing of the playfield for a while: the frame a
@@ -114,6 +115,8 @@ private:
     // The title bar's surface, where the playfield is the window's picture; elsewhere Qt
     // paints the bar with the window.
     WidgetOverlay* titleBar_ = nullptr;
+    // The echo box's surface, over the panel's, drawn again alone when its text changes.
+    WidgetOverlay* busyBox_ = nullptr;
     QPoint position_{-1, -1};
     std::vector<std::unique_ptr<Buffer>> buffers_;
     // At a scale of 1 the canvas itself lies in one of the buffers, this one, and moves to

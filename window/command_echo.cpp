@@ -2,16 +2,13 @@
 
 #include "command_echo.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 
 namespace shmup {
 
-CommandEcho::CommandEcho(QPlainTextEdit& box) : box_(box) {
-    box_.setUndoRedoEnabled(false);
+CommandEcho::CommandEcho(EchoBox& box) : box_(box) {
     // With lines of bounded length, this bounds the box's text too.
-    box_.document()->setMaximumBlockCount(kMaxLines);
+    box_.setMaximumLineCount(kMaxLines);
 }
 
 QString CommandEcho::shownPart(const std::string& upperItem) {
@@ -37,28 +34,14 @@ void CommandEcho::echo(const std::string& upperItem) {
         return;
     }
     catchUp();
-    append(shownPart(upperItem) + QLatin1Char('\n'));
+    box_.append(shownPart(upperItem));
 }
 
 void CommandEcho::catchUp() {
     if (held_.empty())
         return;
-    QString text;
-    for (const QString& line : held_) {
-        text += line;
-        text += QLatin1Char('\n');
-    }
+    box_.append(held_.begin(), held_.end());
     held_.clear();
-    append(text);
-}
-
-void CommandEcho::append(const QString& text) {
-    QTextCursor cursor(box_.document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-    cursor.movePosition(QTextCursor::End);
-    box_.setTextCursor(cursor);
-    box_.ensureCursorVisible();
 }
 
 }  // namespace shmup

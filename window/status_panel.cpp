@@ -82,21 +82,12 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
 
     // Made last, so it lies over the lower half of its label, as it was laid out, and comes
     // after EXIT in the focus chain.
-    txtCommandKeywords = new QPlainTextEdit(this);
+    txtCommandKeywords = new EchoBox(this);
     txtCommandKeywords->setObjectName(QStringLiteral("txtCommandKeywords"));
     txtCommandKeywords->setGeometry(pixelRect(0, 240, 1575, 975));
-    txtCommandKeywords->setReadOnly(true);
-    txtCommandKeywords->setTabChangesFocus(true);
+    // Locked: it takes no typing and has no selection, but the focus comes to it as to any
+    // box the user tabs or clicks to.
     txtCommandKeywords->setFocusPolicy(Qt::StrongFocus);
-    txtCommandKeywords->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                                Qt::TextSelectableByKeyboard);
-    txtCommandKeywords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtCommandKeywords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtCommandKeywords->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtCommandKeywords->document()->setDocumentMargin(2);
-    QTextOption centred = txtCommandKeywords->document()->defaultTextOption();
-    centred.setAlignment(Qt::AlignHCenter);
-    txtCommandKeywords->document()->setDefaultTextOption(centred);
     setColours(txtCommandKeywords, QPalette::Base, kYellow, QPalette::Text, kWindowTextColour);
 }
 

@@ -5,8 +5,9 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+
+#include "echo_box.h"
 
 namespace shmup {
 
@@ -25,7 +26,7 @@ public:
     explicit StatusPanel(QWidget* parent);
 
     QLabel* lblCommandKeywords;
-    QPlainTextEdit* txtCommandKeywords;
+    EchoBox* txtCommandKeywords;
     QLabel* lblText;
     QPushButton* cmdExit;
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTest>
 #include <QWindow>
@@ -112,7 +111,7 @@ TEST_F(Form1Test, KeyPreviewSendsEveryKeyToTheGame) {
         QTest::keyClick(window, step.key);
         EXPECT_EQ(s.ShipDirection, step.expected) << step.focus->objectName().toStdString();
     }
-    EXPECT_TRUE(form.picStatus().txtCommandKeywords->toPlainText().isEmpty());
+    EXPECT_TRUE(form.picStatus().txtCommandKeywords->text().isEmpty());
 }
 
 // On a screen narrower than the panel the panel is centred all the same, cut on both sides.

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTimer>
 #include <random>
 #include <sstream>
@@ -42,12 +41,12 @@ protected:
         form.show();
         program.run().start(form.liveSizes());
         form.stopTimer();
-        QTextDocument* box = form.picStatus().txtCommandKeywords->document();
+        const EchoBox* box = form.picStatus().txtCommandKeywords;
         // No wait is longer than nine ticks, and a pass of the file ends in one more.
-        const int limit = 12 * (static_cast<int>(wanted.count(QChar::ParagraphSeparator)) + 2);
-        for (int tick = 0; tick < limit && box->toRawText().size() < wanted.size(); ++tick)
+        const int limit = 12 * (static_cast<int>(wanted.count(QLatin1Char('\n'))) + 2);
+        for (int tick = 0; tick < limit && box->text().size() < wanted.size(); ++tick)
             program.run().step();
-        return box->toRawText();
+        return box->text();
     }
 
     // The box's text for these items: each upper-cased on a line of its own, as much of it
@@ -55,7 +54,7 @@ protected:
     static QString echoOf(const std::vector<std::string>& items) {
         QString text;
         for (const std::string& item : items)
-            text += CommandEcho::shownPart(upperCase(item)) + QChar::ParagraphSeparator;
+            text += CommandEcho::shownPart(upperCase(item)) + QLatin1Char('\n');
         return text;
     }
 
@@ -79,7 +78,7 @@ TEST_F(ScriptEchoTest, MarkupAndEntitiesAreShownAsWritten) {
     const QString wanted = echoOf(items);
     const QString shown = echoAfterTicks(program, wanted);
     EXPECT_TRUE(shown.startsWith(wanted)) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("<B>X</B>") + QChar::ParagraphSeparator +
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("<B>X</B>") + QLatin1Char('\n') +
                                  QStringLiteral("&AMP;")))
         << shown.toStdString();
 }
