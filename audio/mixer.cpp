@@ -132,11 +132,12 @@ void Mixer::renderMusicAt(std::uint64_t from, std::size_t frames) {
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(frames - done, kChunkFrames);
         renderMusic(scratch_.data(), n);
-        for (std::size_t f = 0; f < n; ++f) {
-            const std::size_t at = historyIndex(from + done + f);
-            history_[at] = scratch_[2 * f];
-            history_[at + 1] = scratch_[2 * f + 1];
-        }
+        // Into the ring of the history: up to its end, and the rest from its start.
+        const std::size_t at = historyIndex(from + done);
+        const std::size_t first = std::min(n * kChannels, history_.size() - at);
+        std::copy_n(scratch_.begin(), first, history_.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(first), n * kChannels - first,
+                    history_.begin());
         done += n;
     }
 }
@@ -161,11 +162,10 @@ void Mixer::renderMusic(float* out, std::size_t frames) {
 
 void Mixer::mix(std::uint64_t from, std::size_t frames, float* out) const {
     const std::uint64_t to = from + frames;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::size_t at = historyIndex(from + f);
-        out[kChannels * f] = history_[at];
-        out[kChannels * f + 1] = history_[at + 1];
-    }
+    const std::size_t at = historyIndex(from);
+    const std::size_t toEnd = std::min(frames * kChannels, history_.size() - at);
+    std::copy_n(history_.begin() + static_cast<std::ptrdiff_t>(at), toEnd, out);
+    std::copy_n(history_.begin(), frames * kChannels - toEnd, out + toEnd);
     for (std::size_t i = 0; i < effects_.size(); ++i) {
         const Effect& effect = effects_[i];
         if (!effect.clip)
