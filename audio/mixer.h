@@ -37,7 +37,7 @@ public:
     static constexpr std::size_t kChunkFrames = kSampleRate / 100;
     // How much of the stream already written is kept to be mixed again: more than the output
     // ever keeps queued (twice what it asks the server for).
-    static constexpr std::size_t kHistoryFrames = kSampleRate * 2 / 5;
+    static constexpr std::size_t kHistoryFrames = kSampleRate * 4 / 5;
 
     Mixer();
     ~Mixer();

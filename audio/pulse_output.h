@@ -2,13 +2,13 @@
 // The sound server's end of the mixer: one playback stream on PulseAudio (or PipeWire, which
 // serves the same client API), fed from a thread of the client library's own.
 //
-// The stream is kept about 200 ms ahead of the speaker and topped up in 80 ms blocks, so the
-// thread wakes about a dozen times a second (each wake-up costs the whole process more than the
-// rendering it does); a shot is still heard at once, and so is the tune when it starts or stops,
-// because the change is mixed into the part already queued but not yet heard, which is written
-// over. How far ahead the stream is kept
-// changes only how much is written over, never what is heard: the stream is the same whatever
-// the size of the blocks it is rendered in.
+// The stream is kept about 400 ms ahead of the speaker and topped up in 160 ms blocks, so the
+// thread wakes about fifteen times a second (each wake-up costs the whole process, and the
+// server, more than the rendering it does); a shot is still heard at once, and so is the tune
+// when it starts or stops, because the change is mixed into the part already queued but not
+// yet heard, which is written over. How far ahead the stream is kept changes only how much is
+// written over, never what is heard: the stream is the same whatever the size of the blocks it
+// is rendered in.
 //
 // Every failure ends in silence and one line on standard error: no sound server, one that dies
 // (tried again every second, and the tune goes on from where it was once it is back), one that
@@ -25,9 +25,9 @@ class PulseOutput {
 public:
     // Asked of the server: the stream queued ahead of the speaker, and the blocks it is topped
     // up in. The server splits the queue into the sink's own latency, (queued - 2 blocks) / 2,
-    // here 20 ms, and the rest in the stream's buffer; a shot writes over both.
-    static constexpr int kQueuedMs = 200;
-    static constexpr int kBlockMs = 80;
+    // here 40 ms, and the rest in the stream's buffer; a shot writes over both.
+    static constexpr int kQueuedMs = 400;
+    static constexpr int kBlockMs = 160;
 
     // Starts the thread, which connects from there: returns at once.
     explicit PulseOutput(Mixer& mixer);
