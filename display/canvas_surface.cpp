@@ -42,6 +42,17 @@ QRect clipped(const QRect& r, int w, int h) {
                  QPoint(std::min(r.right(), w - 1), std::min(r.bottom(), h - 1)));
 }
 
+// Whether two rectangles share a pixel, inline for the same reason.
+bool overlap(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
+// The sprites of a frame (the ship, fifteen invaders, an explosion), with room to spare.
+constexpr std::size_t kMaxPainted = 32;
+// The moves a frame makes: the formation's step, the ship's, none.
+constexpr std::size_t kMaxMoves = 16;
+
 }  // namespace
 
 CanvasSurface::CanvasSurface(SpritePictures pictures, QSize size) : pictures_(std::move(pictures)) {
@@ -72,6 +83,7 @@ void CanvasSurface::reallocate(QSize size) {
     image_ = std::move(fresh);
     size_ = size;
     ++generation_;
+    painted_.clear();
     dirty_.addAll(QRect(QPoint(0, 0), size_));
     tellDirty();
 }
@@ -80,6 +92,7 @@ void CanvasSurface::markDirty(const QRect& r) {
     const QRect visible = clipped(r, size_.width(), size_.height());
     if (visible.isEmpty())
         return;
+    drawnOver(visible);
     dirty_.add(visible);
     tellDirty();
 }
@@ -107,6 +120,7 @@ void CanvasSurface::fill(const QRect& area, QRgb colour) {
 void CanvasSurface::ClearSurface() {
     startDrawing();
     image_.fill(Qt::black);
+    painted_.clear();
     dirty_.addAll(QRect(QPoint(0, 0), size_));
     tellDirty();
 }
@@ -160,15 +174,108 @@ void CanvasSurface::PaintSprite(Sprite picture, float x, float y) {
     if (visible.isEmpty())
         return;
     // Opaque copy: the picture's black wipes what lies under it.
-    startDrawing();
-    copyRows(src, target.topLeft(), visible);
-    dirty_.add(visible);
+    const bool whole = visible == target;
+    const Painted* under = nullptr;
+    if (whole) {
+        for (const Painted& p : painted_) {
+            if (p.picture == &src && overlap(p.target, target)) {
+                under = &p;
+                break;
+            }
+        }
+    }
+    QRect written = visible;
+    if (under != nullptr) {
+        const Move& move = moveOf(src, target.topLeft() - under->target.topLeft());
+        written = move.box.translated(target.topLeft());
+        if (!written.isEmpty())
+            copyMoved(src, target.topLeft(), move);
+    } else {
+        startDrawing();
+        copyRows(src, target.topLeft(), visible);
+    }
+    drawnOver(visible);
+    if (whole) {
+        if (painted_.size() == kMaxPainted)
+            painted_.erase(painted_.begin());
+        painted_.push_back({&src, target});
+    }
+    if (written.isEmpty())
+        return;
+    dirty_.add(written);
     tellDirty();
 }
 
-// Every row is written, even where the picture is what lies there already (the ship standing
-// still): comparing the rows first cost about as much as the copy. The screen is then sent a
-// sixth more pixels a frame, which costs the X server less than the comparison cost here.
+const CanvasSurface::Move& CanvasSurface::moveOf(const QImage& picture, QPoint by) {
+    for (const Move& m : moves_)
+        if (m.picture == &picture && m.by == by)
+            return m;
+    if (moves_.size() == kMaxMoves)
+        moves_.erase(moves_.begin());
+    Move& move = moves_.emplace_back(Move{&picture, by, {}, {}});
+    const int w = picture.width();
+    const int h = picture.height();
+    const int dx = by.x();
+    const int dy = by.y();
+    // Pixel (c, r) of the picture now lies on pixel (c + dx, r + dy) of the last one, where
+    // that one reaches.
+    const int knownLeft = std::max(0, -dx);
+    const int knownRight = std::min(w - 1, w - 1 - dx);
+    int top = h, bottom = -1, boxLeft = w, boxRight = -1;
+    move.rows.resize(static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) {
+        int left = 0;
+        int right = w - 1;
+        const int was = r + dy;
+        if (was >= 0 && was < h && knownLeft <= knownRight) {
+            const auto* now = reinterpret_cast<const QRgb*>(picture.constScanLine(r));
+            const auto* last = reinterpret_cast<const QRgb*>(picture.constScanLine(was));
+            if (knownLeft == 0)
+                while (left <= knownRight && now[left] == last[left + dx]) ++left;
+            if (knownRight == w - 1)
+                while (right >= std::max(left, knownLeft) && now[right] == last[right + dx])
+                    --right;
+        }
+        move.rows[static_cast<std::size_t>(r)] = {left, right};
+        if (left <= right) {
+            top = std::min(top, r);
+            bottom = r;
+            boxLeft = std::min(boxLeft, left);
+            boxRight = std::max(boxRight, right);
+        }
+    }
+    if (bottom >= 0)
+        move.box = QRect(QPoint(boxLeft, top), QPoint(boxRight, bottom));
+    return move;
+}
+
+void CanvasSurface::copyMoved(const QImage& src, QPoint at, const Move& move) {
+    startDrawing();
+    uchar* const bits = image_.bits();
+    const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
+    const uchar* const srcBits = src.constBits();
+    const auto srcStride = static_cast<std::size_t>(src.bytesPerLine());
+    for (int r = move.box.top(); r <= move.box.bottom(); ++r) {
+        const Move::Span span = move.rows[static_cast<std::size_t>(r)];
+        if (span.left > span.right)
+            continue;
+        const auto* from =
+            reinterpret_cast<const QRgb*>(srcBits + static_cast<std::size_t>(r) * srcStride) +
+            span.left;
+        auto* to = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(at.y() + r) * stride) +
+                   at.x() + span.left;
+        std::memcpy(to, from, static_cast<std::size_t>(span.right - span.left + 1) * sizeof(QRgb));
+    }
+}
+
+void CanvasSurface::drawnOver(const QRect& area) {
+    std::erase_if(painted_, [&area](const Painted& p) { return overlap(p.target, area); });
+}
+
+// Every row is written whole: comparing the canvas's rows first cost about as much as the
+// copy, since it is the reading of the canvas that costs. Where the same picture was painted
+// lately and nothing drawn over it since, the canvas's pixels are known without reading them,
+// and a move writes only what differs (copyMoved).
 void CanvasSurface::copyRows(const QImage& src, QPoint at, const QRect& visible) {
     const auto rowBytes = static_cast<std::size_t>(visible.width()) * sizeof(QRgb);
     uchar* const bits = image_.bits();

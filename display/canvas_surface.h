@@ -114,6 +114,30 @@ private:
     void copyRows(const QImage& src, QPoint at, const QRect& visible);
     void reallocate(QSize size);
 
+    // A sprite painted lately, whose pixels are still all there: nothing has been drawn over
+    // any of them since. Painted again over them (the ship standing still, an invader moved
+    // a step), the picture need write only the pixels that differ from its last picture.
+    struct Painted {
+        const QImage* picture;
+        QRect target;  // all of it on the canvas
+    };
+    // Where a picture moved by `by` over its last picture differs from it, row by row of
+    // the picture (left > right: the row is the same); each pixel of the picture that lands
+    // where the last one was not counts as differing.
+    struct Move {
+        struct Span {
+            int left, right;
+        };
+        const QImage* picture;
+        QPoint by;
+        std::vector<Span> rows;
+        QRect box;  // around every span
+    };
+    const Move& moveOf(const QImage& picture, QPoint by);
+    void copyMoved(const QImage& src, QPoint at, const Move& move);
+    // Forgets the sprites that an area drawn over covered part of.
+    void drawnOver(const QRect& area);
+
     SpritePictures pictures_;
     QSize size_;
     QImage image_;
@@ -124,6 +148,9 @@ private:
     bool drawnInto_ = false;
     unsigned generation_ = 0;
     bool patchShown_ = true;
+    // Never overlapping: a sprite painted over another forgets it.
+    std::vector<Painted> painted_;
+    std::vector<Move> moves_;
 };
 
 }  // namespace shmup

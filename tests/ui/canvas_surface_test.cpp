@@ -10,6 +10,8 @@
 
 #include <QColor>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -307,6 +309,161 @@ TEST(CanvasSurface, DirtyRectanglesCoverEveryChangedPixel) {
     // Told once per batch, when its first change came in.
     EXPECT_EQ(told, 20);
 }
+
+// Pictures shaped like the game's: a small figure in a wide black margin, with runs of one
+// colour, so that a picture moved a pixel or two over its last one matches it in places.
+SpritePictures framedPictures() {
+    SpritePictures pictures = testPictures();
+    QImage invader = solidPicture(11, 7, qRgb(0, 0, 0));
+    for (int y = 2; y <= 4; ++y)
+        for (int x = 3; x <= 7; ++x)
+            invader.setPixel(x, y, x == 5 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    pictures[indexOf(Sprite::INVADER)] = invader;
+    return pictures;
+}
+
+// Each pixel of a that b does not match, or nothing.
+std::optional<std::string> firstDifference(const QImage& a, const QImage& b) {
+    return firstDifference(a, [&b](int x, int y) { return b.pixel(x, y); });
+}
+
+// Where a picture whose pixels are still on the canvas is painted again, only what differs is
+// written. Each call is also made on a fresh canvas holding the last picture, which knows of
+// no picture painted before and so copies each whole: the two pictures must stay the same,
+// and every pixel that changed must lie in a rectangle handed out.
+TEST(CanvasSurface, SpritesPaintedAgainEndAsIfCopiedWhole) {
+    const QSize size(80, 50);
+    const SpritePictures pictures = framedPictures();
+    CanvasSurface surface(pictures, size);
+    QImage expected = surface.image().copy();
+    const auto both = [&](const std::function<void(CanvasSurface&)>& call) {
+        call(surface);
+        CanvasSurface fresh(pictures, size);
+        fresh.writeArea(QRect(QPoint(0, 0), size), [&expected](uchar* bits, std::size_t stride) {
+            for (int y = 0; y < expected.height(); ++y)
+                std::memcpy(bits + static_cast<std::size_t>(y) * stride, expected.constScanLine(y),
+                            static_cast<std::size_t>(expected.bytesPerLine()));
+        });
+        call(fresh);
+        expected = fresh.image().copy();
+    };
+    unsigned seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    struct Slot {
+        Sprite picture;
+        QPoint at;  // pixels
+    };
+    std::vector<Slot> sprites = {{Sprite::SHIP, {30, 40}},
+                                 {Sprite::INVADER, {5, 5}},
+                                 {Sprite::INVADER, {25, 5}},
+                                 {Sprite::INVADER, {45, 8}},
+                                 {Sprite::INVADER, {60, 20}}};
+    for (int batch = 0; batch < 400; ++batch) {
+        const QImage before = surface.image().copy();
+        for (int call = 0; call < 8; ++call) {
+            const int what = next(100);
+            if (what < 60) {
+                Slot& slot = sprites[static_cast<std::size_t>(next(int(sprites.size())))];
+                // Mostly small steps, now and then a jump, a stop or an edge.
+                const int kind = next(10);
+                if (kind < 6)
+                    slot.at += QPoint(next(7) - 3, next(3) == 0 ? next(5) - 2 : 0);
+                else if (kind == 6)
+                    slot.at = QPoint(next(90) - 10, next(60) - 8);
+                const Sprite picture = next(12) == 0 ? imgKABOOM(1 + next(6)) : slot.picture;
+                both([&](CanvasSurface& s) {
+                    s.PaintSprite(picture, float(slot.at.x() * kTwips),
+                                  float(slot.at.y() * kTwips));
+                });
+            } else if (what < 85) {
+                // Half of them over a picture, where one falls behind the formation.
+                QPoint at(next(size.width()), next(size.height()));
+                if (next(2) == 0)
+                    at = sprites[static_cast<std::size_t>(next(int(sprites.size())))].at +
+                         QPoint(next(11), next(7));
+                const Colour colour = next(2) ? kBackground : kWhite;
+                const int radius = next(2) ? 0 : 60;
+                both([&](CanvasSurface& s) {
+                    s.DrawCircle(float(at.x() * kTwips), float(at.y() * kTwips), radius, colour);
+                });
+            } else if (what < 95) {
+                const float x = float(next(size.width()) * kTwips);
+                const float y = float(next(size.height()) * kTwips);
+                both([&](CanvasSurface& s) { s.DrawLine(x, y, x, y + 300, kWhite); });
+            } else if (what < 99) {
+                const float x = float(next(size.width()) * kTwips);
+                const float y = float(next(size.height()) * kTwips);
+                both([&](CanvasSurface& s) { s.ErasePatch(x, y); });
+            } else {
+                both([](CanvasSurface& s) { s.ClearSurface(); });
+            }
+        }
+        const auto diff = firstDifference(surface.image(), expected);
+        ASSERT_FALSE(diff) << "batch " << batch << ": " << *diff;
+        const std::vector<QRect> dirty = surface.takeDirtyRects();
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (before.pixel(x, y) == surface.image().pixel(x, y))
+                    continue;
+                bool covered = false;
+                for (const QRect& r : dirty) covered = covered || r.contains(x, y);
+                ASSERT_TRUE(covered) << "batch " << batch << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+struct RepaintCase {
+    const char* name;
+    QPoint second;        // pixels, where the picture is painted again; first at (20, 10)
+    bool starBetween;     // a star drawn over the first picture before the second
+    int mostDirtyPixels;  // what the second paint may hand out for repainting, at most
+    int leastDirtyPixels;
+};
+
+class SpritePaintedAgain : public ::testing::TestWithParam<RepaintCase> {};
+
+// A picture painted again where nothing has changed asks for no repaint at all; a small move
+// asks for less than the whole picture; anything drawn over it in between is wiped as before.
+TEST_P(SpritePaintedAgain, HandsOutOnlyWhatChanged) {
+    const RepaintCase c = GetParam();
+    CanvasSurface surface(framedPictures(), QSize(60, 40));
+    // The same calls, each picture copied whole.
+    CanvasSurface whole(framedPictures(), QSize(60, 40));
+    const QImage& picture = surface.picture(Sprite::INVADER);
+    const int area = picture.width() * picture.height();
+    for (CanvasSurface* s : {&surface, &whole}) {
+        s->PaintSprite(Sprite::INVADER, 20 * kTwips, 10 * kTwips);
+        if (c.starBetween)
+            s->DrawCircle(22 * kTwips, 11 * kTwips, 0, kWhite);
+    }
+    surface.takeDirtyRects();
+    int told = 0;
+    surface.onDirty = [&told] { ++told; };
+    whole.writeArea(QRect(c.second, picture.size()), [](uchar*, std::size_t) {});
+    for (CanvasSurface* s : {&surface, &whole})
+        s->PaintSprite(Sprite::INVADER, float(c.second.x() * kTwips), float(c.second.y() * kTwips));
+    int dirtyPixels = 0;
+    for (const QRect& r : surface.takeDirtyRects()) dirtyPixels += r.width() * r.height();
+    EXPECT_LE(dirtyPixels, c.mostDirtyPixels * area / 100);
+    EXPECT_GE(dirtyPixels, c.leastDirtyPixels * area / 100);
+    EXPECT_EQ(told, dirtyPixels > 0 ? 1 : 0);
+    const auto diff = firstDifference(surface.image(), whole.image());
+    EXPECT_FALSE(diff) << *diff;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, SpritePaintedAgain,
+    ::testing::Values(RepaintCase{"inPlace", {20, 10}, false, 0, 0},
+                      RepaintCase{"inPlaceOverAStar", {20, 10}, true, 100, 100},
+                      RepaintCase{"onePixelRight", {21, 10}, false, 90, 1},
+                      RepaintCase{"twoPixelsLeft", {18, 10}, false, 95, 1},
+                      RepaintCase{"twoPixelsLeftOneDown", {18, 11}, false, 100, 1},
+                      RepaintCase{"clearOfItsLastPlace", {40, 25}, false, 100, 100}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CanvasSurface, ClearMakesAllBackgroundAndAllDirty) {
     CanvasSurface surface(testPictures(), QSize(50, 40));
