@@ -20,6 +20,7 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
@@ -360,8 +361,13 @@ void X11Presenter::askWhenRead() {
 void X11Presenter::waitUntilRead() {
     if (!reading_)
         return;
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{readCheck_},
-                                        nullptr));
+    // By the next tick the reply has long come: one read of the socket takes it, where
+    // waiting for it would poll the socket first.
+    void* reply = nullptr;
+    if (xcb_poll_for_reply(connection_, readCheck_, &reply, nullptr) == 0)
+        reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{readCheck_},
+                                          nullptr);
+    std::free(reply);
     reading_ = false;
     // Nothing is asked to be told on this connection: what waits is a put's error, say on a
     // window another client destroyed, and it is dropped. Qt's connection keeps its own.
