@@ -48,6 +48,10 @@ Presenter* PlayfieldView::presenter() {
             presenter_->onSeenAgain = [this] { seenAgain(); };
             if (presenter_->showsChildren())
                 showChildren();
+            if (onX11_ && !presenter_->showsChildren()) {
+                watchingExposes_ = true;
+                window()->windowHandle()->installEventFilter(this);
+            }
         }
     }
     return presenter_ && presenter_->ready() ? presenter_.get() : nullptr;
@@ -87,7 +91,26 @@ bool PlayfieldView::eventFilter(QObject* watched, QEvent* event) {
         else
             paintThroughQt();
     }
+    if (watchingExposes_ && watched == window && event->type() == QEvent::Expose &&
+        window->isExposed() && !std::exchange(exposed_, true)) {
+        // Qt answers an expose by copying its own picture of the area back onto the window,
+        // without a repaint, once this returns: its picture of the playfield is not the
+        // game's, and the canvas goes over it right after. Everything on the canvas that
+        // does not change is shown once only.
+        QMetaObject::invokeMethod(
+            this, [this] { putOverExposed(); }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void PlayfieldView::putOverExposed() {
+    exposed_ = false;
+    // Hidden, the whole canvas goes out when the window is seen again; before the first
+    // draw, the window's own black is the picture.
+    if (hidden() || !surface_.drawnInto())
+        return;
+    if (Presenter* direct = presenter())
+        direct->presentOverQt(uncovered({surface_.image().rect()}));
 }
 
 // Qt paints the window and the view again, in the usual way.

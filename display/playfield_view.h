@@ -105,6 +105,7 @@ private:
     void paintThroughQt();
     void firstPictureShown();
     void seenAgain();
+    void putOverExposed();
 
     CanvasSurface& surface_;
     // The picture shown fitted, if any, and the fit its pixels were last copied at.
@@ -136,6 +137,10 @@ private:
     bool painted_ = false;
     // Drawn into while nothing of the window could be seen, and not shown since.
     bool staleWhileHidden_ = false;
+    // On X11, an area of the window exposed again, whose canvas is to go over what Qt puts
+    // there.
+    bool watchingExposes_ = false;
+    bool exposed_ = false;
 };
 
 }  // namespace shmup

@@ -140,6 +140,37 @@ class HiddenWindow(unittest.TestCase):
         self.server.run(["wmctrl", "-i", "-a", str(self.window)])
         self.shown_again("uncovered", formation)
 
+    def test_partly_covered_then_uncovered(self):
+        ship = self.server.screenshot().find(self.ship)
+        formation = self.invaders()
+        self.assertEqual(len(ship), 1)
+        x, y = ship[0]
+        # A window over the ship and part of the formation, the rest of the game's in view:
+        # the game's window is not hidden, and the ship, standing still, is not drawn again.
+        top = max(0, y - 600)
+        cover = start(["xlogo", "-title", "shmup-cover", "-geometry",
+                       f"1200x{1080 - top}+{max(0, x - 600)}+{top}"], env=self.server.env())
+        try:
+            covers = wait_for(lambda: self.server.find_windows("^shmup-cover$"), 10)
+            self.assertTrue(covers)
+            self.assertTrue(wait_for(lambda: not self.server.screenshot().find(self.ship), 5),
+                            "the ship is not covered")
+            # The keys go back to the game, which stays under the cover: no change of
+            # activation makes Qt paint the window again when the cover goes.
+            self.server.run(["xdotool", "windowfocus", "--sync", str(self.window)])
+            time.sleep(0.5)
+            self.assertFalse(self.server.screenshot().find(self.ship), "the cover went under")
+        finally:
+            end(cover)
+        # What Qt puts back on the uncovered area is not the game's: the ship and the
+        # invaders that lay under the cover are whole again at once, not when they next move.
+        time.sleep(0.3)
+        self.assertEqual(self.server.screenshot().find(self.ship), ship,
+                         "the ship did not come back where it stands")
+        self.assertTrue(wait_for(lambda: self.invaders() == formation, 1),
+                        f"{self.invaders()} invaders on the screen, not {formation}")
+        self.assertTrue(self.demo.running())
+
 
 def trail_pixels(shot, top, bottom):
     """Pixels of beam colour standing in a vertical run taller than any star dot: what a shot
