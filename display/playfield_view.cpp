@@ -109,8 +109,12 @@ void PlayfieldView::putOverExposed() {
     // draw, the window's own black is the picture.
     if (hidden() || !surface_.drawnInto())
         return;
-    if (Presenter* direct = presenter())
+    if (Presenter* direct = presenter()) {
         direct->presentOverQt(uncovered({surface_.image().rect()}));
+        // Qt's copy of the box is of the last time Qt painted it.
+        if (busyBox_ != nullptr)
+            direct->drawBusyBox(*busyBox_);
+    }
 }
 
 // Qt paints the window and the view again, in the usual way.
@@ -147,9 +151,16 @@ void PlayfieldView::showChildren() {
         presenter_->showTitleBar(*titleBar_);
 }
 
-void PlayfieldView::busyBoxChanged() {
-    if (presenter_ && presenter_->showsChildren())
+bool PlayfieldView::busyBoxChanged() {
+    if (presenter_ && presenter_->showsChildren()) {
         presenter_->redrawBusyBox();
+        return true;
+    }
+    // Hidden, Qt paints the whole window again when it can be seen.
+    if (busyBox_ == nullptr || hidden() || !surface_.drawnInto())
+        return false;
+    Presenter* direct = presenter();
+    return direct != nullptr && direct->drawBusyBox(*busyBox_);
 }
 
 void PlayfieldView::redrawTitleBar() {

@@ -29,9 +29,10 @@ public:
     // A box in one of them whose text changes while the game plays (the script's echo). Where
     // the playfield has buffers of its own on Wayland, the children get surfaces of their own,
     // and the box one too, so that a change of its text redraws only that: the box says so
-    // with busyBoxChanged(), besides asking Qt for its repaint.
+    // with busyBoxChanged(). On X11 the box goes straight onto the window, as the canvas does.
+    // True where it was drawn so, and needs no repaint of Qt's.
     void setBusyBox(QWidget* box) { busyBox_ = box; }
-    void busyBoxChanged();
+    bool busyBoxChanged();
     // The window's own title bar, above the view. Where the playfield is the window's picture,
     // the bar gets a surface of its own over the picture's top rows, as the children do.
     void setTitleBar(QWidget* bar) { titleBar_ = bar; }

@@ -35,6 +35,10 @@ public:
     virtual void showChildren(const std::vector<QWidget*>& /*children*/, QWidget* /*busyBox*/) {}
     // The busy box's look has changed.
     virtual void redrawBusyBox() {}
+    // Where the presenter shows no children: draws the busy box (a widget over the view)
+    // onto the window itself, now, and says whether it did; where it did not, Qt is to
+    // repaint it.
+    virtual bool drawBusyBox(QWidget& /*box*/) { return false; }
     // Whether the presenter's picture is the window's own, which Qt then never paints.
     virtual bool isWindowPicture() const { return false; }
     // Where it is: shows the window's own title bar (a child of the window, above the view)

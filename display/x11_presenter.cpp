@@ -23,12 +23,14 @@
 #include <xcb/xcbext.h>
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace shmup {
 
@@ -43,6 +45,20 @@ struct X11Presenter::Segment {
         if (memory != nullptr)
             shmdt(memory);
     }
+};
+
+// Tells when Qt paints the box itself, not for drawBusyBox's rendering.
+class X11Presenter::BoxWatch : public QObject {
+public:
+    explicit BoxWatch(X11Presenter& presenter) : presenter_(presenter) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !presenter_.renderingBox_)
+            presenter_.qtPaintedBox_ = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    X11Presenter& presenter_;
 };
 
 bool X11Presenter::onX11() {
@@ -161,6 +177,8 @@ X11Presenter::~X11Presenter() {
         surface_.setAllocator(nullptr);
     device_ = QImage();
     deviceSegment_.reset();
+    box_ = QImage();
+    boxSegment_.reset();
     freePixmap();
     if (target_ != 0)
         xcb_render_free_picture(connection_, target_);
@@ -464,6 +482,43 @@ void X11Presenter::presentOverQt(const std::vector<QRect>& rects) {
     if (own_)
         std::free(xcb_get_input_focus_reply(qt_, xcb_get_input_focus(qt_), nullptr));
     present(rects);
+}
+
+bool X11Presenter::drawBusyBox(QWidget& box) {
+    if (scale_ != 1.0 || !ready() || !box.isVisible())
+        return false;
+    if (!boxWatch_) {
+        boxWatch_ = std::make_unique<BoxWatch>(*this);
+        box.installEventFilter(boxWatch_.get());
+        // Until now Qt painted it: its last copy may still be on its way.
+        qtPaintedBox_ = true;
+    }
+    // The part of the box that shows: what it lies on cuts it off (the panel, its foot).
+    QRect shown = box.rect();
+    QPoint offset;
+    for (const QWidget* w = &box; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        shown &= w->rect().translated(offset);
+        offset -= w->pos();
+    }
+    if (shown.isEmpty())
+        return true;
+    if (box_.size() != shown.size()) {
+        box_ = QImage();
+        box_ = sharedImage(shown.size(), boxSegment_);
+        if (box_.isNull())
+            return false;
+    }
+    waitUntilRead();
+    renderingBox_ = true;
+    box.render(&box_, -shown.topLeft(), QRegion(shown),
+               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    renderingBox_ = false;
+    if (std::exchange(qtPaintedBox_, false) && own_)
+        std::free(xcb_get_input_focus_reply(qt_, xcb_get_input_focus(qt_), nullptr));
+    put(window_, box_, *boxSegment_, box_.rect(), box.mapTo(box.window(), shown.topLeft()));
+    askWhenRead();
+    xcb_flush(connection_);
+    return true;
 }
 
 void X11Presenter::finish() {

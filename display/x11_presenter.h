@@ -42,12 +42,17 @@ public:
         return byServer_ ? canvasSegment_ && pixmap_ != 0 : bool(deviceSegment_);
     }
     bool showsChildren() const override { return false; }
+    // At scale 1: the box rendered into memory shared with the server, and put onto the window
+    // as the canvas is, with no repaint of Qt's, no copy of its window buffer and no
+    // completion event for Qt's X reader to relay.
+    bool drawBusyBox(QWidget& box) override;
     bool hidden() const override { return !mapped_ || obscured_; }
     // The window's visibility, as the X server tells it.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
 
 private:
     struct Segment;
+    class BoxWatch;
     struct Disconnect {
         void operator()(xcb_connection_t* connection) const;
     };
@@ -99,6 +104,13 @@ private:
     // What the server last told of the window: unmapped (minimised, say), or covered whole.
     bool mapped_ = true;
     bool obscured_ = false;
+    // The busy box's picture, and whether Qt has painted the box itself since it was last put:
+    // Qt's copy, on Qt's connection, must then land before the next put.
+    std::shared_ptr<Segment> boxSegment_;
+    QImage box_;
+    std::unique_ptr<BoxWatch> boxWatch_;
+    bool qtPaintedBox_ = false;
+    bool renderingBox_ = false;
 };
 
 }  // namespace shmup

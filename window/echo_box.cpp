@@ -182,9 +182,8 @@ void EchoBox::scrollToEnd() {
         // What scrolled away is not shown again.
         for (std::size_t i = 0; i < top_; ++i) lines_[i].layout.reset();
     }
-    update(textArea());
-    if (onChanged)
-        onChanged();
+    if (!(onChanged && onChanged()))
+        update(textArea());
 }
 
 void EchoBox::relayout() {

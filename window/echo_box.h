@@ -37,9 +37,10 @@ public:
     QString text() const;
     int lineCount() const { return static_cast<int>(lines_.size()); }
 
-    // Called whenever what the box shows has changed, after it asked for its repaint: where
-    // the box is drawn onto a surface of its own, outside Qt's repaint.
-    std::function<void()> onChanged;
+    // Called whenever what the box shows has changed: true where the box was drawn then,
+    // outside Qt's repaint (onto a surface of its own, or straight onto the window), which
+    // is then not asked for.
+    std::function<bool()> onChanged;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -152,7 +152,7 @@ Form1::Form1(Run& run, CanvasSurface& surface)
     picStatus_ = new StatusPanel(view_);
     view_->setCoveredBy({picStatus_, lblBlank_});
     view_->setBusyBox(picStatus_->txtCommandKeywords);
-    picStatus_->txtCommandKeywords->onChanged = [this] { view_->busyBoxChanged(); };
+    picStatus_->txtCommandKeywords->onChanged = [this] { return view_->busyBoxChanged(); };
     // The game centres the panel when it starts a level, a moment after the window first shows.
     // Until then the panel keeps to the drawing area's centre, so that the first picture already
     // has it where the game puts it, rather than jumping there. Afterwards a new size reaches

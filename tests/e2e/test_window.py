@@ -1,9 +1,12 @@
 """The main window as a person sees it: maximised, black, the panel on top, the level laid out."""
 
+import os
 import unittest
 
-from harness import (CAPTION, ECHO_BOX, INV_H, PANEL_H, QUIET_SCRIPT, TWIPS, Layout, Session,
-                     is_yellow, pixel_of, sprite, start_for_class, wait_for)
+from harness import (CAPTION, ECHO_BOX, INV_H, PANEL_H, QUIET_SCRIPT, TWIPS, Demo, Layout,
+                     Session, is_yellow, pixel_of, sprite, start_for_class, wait_for,
+                     wait_for_pictures)
+from support import pulse
 
 
 STAR_GREYS = {(64, 64, 64), (128, 128, 128), (192, 192, 192), (255, 255, 255)}
@@ -129,6 +132,36 @@ class StartedWindow(unittest.TestCase):
         def dark_pixels():
             return self.server.screenshot().count(box, is_dark)
         self.assertTrue(wait_for(lambda: dark_pixels() > 30, 5), "no echo in the text box")
+
+
+class EchoBoxOnTheWindow(unittest.TestCase):
+    """On X11 the echo box goes straight onto the window, as the playfield does, not through
+    Qt's repaint: what shows must be what Qt paints, pixel for pixel."""
+
+    def panel_once_full(self, env):
+        with Session(script="fire\n", start=False) as session:
+            run_env = pulse.no_server_env(os.path.join(session.folder.path, "no-pulse"))
+            run_env.update(env)
+            session.demo = Demo(session.server, session.folder, run_env)
+            session.demo.wait_window()
+            x, y, w, h = Layout(session.demo.geometry()).panel_rect()
+
+            # The script echoes its keyword every other tick: the box is full once the panel's
+            # picture stays the same over several ticks.
+            def full_panel():
+                rows = [session.server.screenshot().row(r, x, x + w) for r in range(y, y + h)]
+                self.assertTrue(wait_for_pictures(session.server, 5))
+                again = [session.server.screenshot().row(r, x, x + w) for r in range(y, y + h)]
+                return rows if rows == again else None
+            rows = wait_for(full_panel, 30)
+            self.assertTrue(rows, "the echo box never stood still")
+            return rows
+
+    def test_shows_what_qt_paints(self):
+        direct = self.panel_once_full({})
+        qt = self.panel_once_full({"SHMUP_PRESENTER": "qt"})
+        self.assertEqual([i for i, (a, b) in enumerate(zip(direct, qt)) if a != b], [],
+                         "rows of the panel that differ")
 
 
 class EmptyScript(unittest.TestCase):

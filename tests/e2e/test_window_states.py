@@ -140,16 +140,25 @@ class HiddenWindow(unittest.TestCase):
         self.server.run(["wmctrl", "-i", "-a", str(self.window)])
         self.shown_again("uncovered", formation)
 
+    def panel(self):
+        x, y, w, h = Layout(self.demo.geometry()).panel_rect()
+        shot = self.server.screenshot()
+        return [shot.row(r, x, x + w) for r in range(y, y + h)]
+
     def test_partly_covered_then_uncovered(self):
         ship = self.server.screenshot().find(self.ship)
         formation = self.invaders()
         self.assertEqual(len(ship), 1)
+        # The echo box full of the one item: the panel stands still.
+        panel = wait_for(lambda: (lambda a, b: a if a == b else None)(self.panel(), self.panel()),
+                         10)
+        self.assertTrue(panel, "the panel never stood still")
         x, y = ship[0]
-        # A window over the ship and part of the formation, the rest of the game's in view:
-        # the game's window is not hidden, and the ship, standing still, is not drawn again.
-        top = max(0, y - 600)
+        # A window over the ship, the panel and part of the formation, the rest of the game's
+        # in view: the game's window is not hidden, and the ship, standing still, and the
+        # echo box, drawn straight onto the window, are not drawn again by themselves.
         cover = start(["xlogo", "-title", "shmup-cover", "-geometry",
-                       f"1200x{1080 - top}+{max(0, x - 600)}+{top}"], env=self.server.env())
+                       f"1200x1080+{max(0, x - 600)}+0"], env=self.server.env())
         try:
             covers = wait_for(lambda: self.server.find_windows("^shmup-cover$"), 10)
             self.assertTrue(covers)
@@ -167,6 +176,7 @@ class HiddenWindow(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(self.server.screenshot().find(self.ship), ship,
                          "the ship did not come back where it stands")
+        self.assertEqual(self.panel(), panel, "the panel did not come back as it was")
         self.assertTrue(wait_for(lambda: self.invaders() == formation, 1),
                         f"{self.invaders()} invaders on the screen, not {formation}")
         self.assertTrue(self.demo.running())
