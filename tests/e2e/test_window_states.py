@@ -145,40 +145,73 @@ class HiddenWindow(unittest.TestCase):
         shot = self.server.screenshot()
         return [shot.row(r, x, x + w) for r in range(y, y + h)]
 
-    def test_partly_covered_then_uncovered(self):
-        ship = self.server.screenshot().find(self.ship)
-        formation = self.invaders()
-        self.assertEqual(len(ship), 1)
-        # The echo box full of the one item: the panel stands still.
+    def test_panel_partly_covered_then_uncovered(self):
+        # The panel, with the echo box full of the one item, which on X11 goes straight onto
+        # the window: what Qt puts back on the uncovered area is its copy of the last time it
+        # painted the box, and the box is whole again at once.
         panel = wait_for(lambda: (lambda a, b: a if a == b else None)(self.panel(), self.panel()),
                          10)
         self.assertTrue(panel, "the panel never stood still")
-        x, y = ship[0]
-        # A window over the ship, the panel and part of the formation, the rest of the game's
-        # in view: the game's window is not hidden, and the ship, standing still, and the
-        # echo box, drawn straight onto the window, are not drawn again by themselves.
+        px, py, pw, ph = Layout(self.demo.geometry()).panel_rect()
+        cover_then_uncover(
+            self, px - 20, 0, pw + 40, py + ph + 20, lambda: self.panel() != panel,
+            lambda: self.assertTrue(wait_for(lambda: self.panel() == panel, 1),
+                                    "the panel did not come back as it was"))
+        self.assertTrue(self.demo.running())
+
+
+def cover_then_uncover(test, left, top, width, height, covered, check):
+    """Another program's window over part of the game's, not all of it: the game's window is
+    not hidden. A third window, small in a corner, takes the keys meanwhile and keeps them
+    when the cover goes, so that no change of activation makes Qt paint the game's window
+    again; `check` runs then, before the third window goes."""
+    aside = start(["xlogo", "-title", "shmup-aside", "-geometry", "40x40+0+0"],
+                  env=test.server.env())
+    try:
         cover = start(["xlogo", "-title", "shmup-cover", "-geometry",
-                       f"1200x1080+{max(0, x - 600)}+0"], env=self.server.env())
+                       f"{width}x{height}+{left}+{top}"], env=test.server.env())
         try:
-            covers = wait_for(lambda: self.server.find_windows("^shmup-cover$"), 10)
-            self.assertTrue(covers)
-            self.assertTrue(wait_for(lambda: not self.server.screenshot().find(self.ship), 5),
-                            "the ship is not covered")
-            # The keys go back to the game, which stays under the cover: no change of
-            # activation makes Qt paint the window again when the cover goes.
-            self.server.run(["xdotool", "windowfocus", "--sync", str(self.window)])
-            time.sleep(0.5)
-            self.assertFalse(self.server.screenshot().find(self.ship), "the cover went under")
+            asides = wait_for(lambda: test.server.find_windows("^shmup-aside$"), 10)
+            test.assertTrue(asides)
+            test.assertTrue(wait_for(lambda: test.server.find_windows("^shmup-cover$"), 10))
+            test.assertTrue(wait_for(covered, 5), "the cover did not come")
+            test.server.run(["xdotool", "windowactivate", "--sync", str(asides[0])])
+            # The game plays on beside the cover for a few pictures.
+            test.assertTrue(wait_for_pictures(test.server, 5))
+            test.assertTrue(covered(), "the cover went under")
         finally:
             end(cover)
-        # What Qt puts back on the uncovered area is not the game's: the ship and the
-        # invaders that lay under the cover are whole again at once, not when they next move.
-        time.sleep(0.3)
-        self.assertEqual(self.server.screenshot().find(self.ship), ship,
-                         "the ship did not come back where it stands")
-        self.assertEqual(self.panel(), panel, "the panel did not come back as it was")
-        self.assertTrue(wait_for(lambda: self.invaders() == formation, 1),
-                        f"{self.invaders()} invaders on the screen, not {formation}")
+        check()
+    finally:
+        end(aside)
+
+
+class PartlyCovered(unittest.TestCase):
+    """With nothing echoed, nothing makes Qt paint the window: what Qt puts back on an area
+    uncovered is not the game's picture, and the game's goes over it at once. The ship, which
+    stands still, is drawn once only."""
+
+    @classmethod
+    def setUpClass(cls):
+        start_for_class(cls, script="")
+        cls.ship = sprite("SHIP")
+        cls.invader = sprite("INVADER")
+
+    def test_ship_and_formation_whole_at_once(self):
+        ship = self.server.screenshot().find(self.ship)
+        self.assertEqual(len(ship), 1)
+        formation = len(self.server.screenshot().find(self.invader))
+        x, y = ship[0]
+        top = max(0, y - 600)
+
+        def whole_again():
+            self.assertTrue(wait_for(lambda: self.server.screenshot().find(self.ship) == ship, 1),
+                            "the ship did not come back where it stands")
+            self.assertTrue(
+                wait_for(lambda: len(self.server.screenshot().find(self.invader)) == formation,
+                         1), "the formation did not come back whole")
+        cover_then_uncover(self, max(0, x - 600), top, 1200, 1080 - top,
+                           lambda: not self.server.screenshot().find(self.ship), whole_again)
         self.assertTrue(self.demo.running())
 
 
