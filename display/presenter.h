@@ -35,9 +35,9 @@ public:
     virtual void showChildren(const std::vector<QWidget*>& /*children*/, QWidget* /*busyBox*/) {}
     // The busy box's look has changed.
     virtual void redrawBusyBox() {}
-    // Where the presenter shows no children: draws the busy box (a widget over the view)
-    // onto the window itself, now, and says whether it did; where it did not, Qt is to
-    // repaint it.
+    // Where the presenter shows no children: draws the inside of the busy box (a widget over
+    // the view, its frame left as Qt painted it) onto the window itself, now, and says
+    // whether it did; where it did not, Qt is to repaint it.
     virtual bool drawBusyBox(QWidget& /*box*/) { return false; }
     // Whether the presenter's picture is the window's own, which Qt then never paints.
     virtual bool isWindowPicture() const { return false; }

@@ -493,8 +493,11 @@ bool X11Presenter::drawBusyBox(QWidget& box) {
         // Until now Qt painted it: its last copy may still be on its way.
         qtPaintedBox_ = true;
     }
-    // The part of the box that shows: what it lies on cuts it off (the panel, its foot).
-    QRect shown = box.rect();
+    // The part of the box's inside that shows: what it lies on cuts it off (the panel, its
+    // foot). Its frame stays as Qt painted it, with the box's first showing and whenever Qt
+    // repaints the box: the frame does not change with what the box holds, and drawing it
+    // through the style cost as much as the text.
+    QRect shown = box.contentsRect();
     QPoint offset;
     for (const QWidget* w = &box; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
         shown &= w->rect().translated(offset);
@@ -510,7 +513,8 @@ bool X11Presenter::drawBusyBox(QWidget& box) {
     }
     waitUntilRead();
     renderingBox_ = true;
-    box.render(&box_, -shown.topLeft(), QRegion(shown),
+    // The region's corner lands at the image's.
+    box.render(&box_, QPoint(), QRegion(shown),
                QWidget::DrawWindowBackground | QWidget::DrawChildren);
     renderingBox_ = false;
     if (std::exchange(qtPaintedBox_, false) && own_)
