@@ -6,6 +6,7 @@ in a table beside their goals and the baseline's figures."""
 import os
 import re
 import statistics
+import threading
 
 from program_run import TOP, bench_desktop, measure, on_screen, startup_only
 from report import mb, ms, pct, print_table
@@ -20,6 +21,9 @@ def add_arguments(parser):
     parser.add_argument("--no-probe", action="store_true")
     parser.add_argument("--startups", type=int, default=5,
                         help="launches whose start-up is timed, the long run's included")
+    parser.add_argument("--floor-beside", action="store_true",
+                        help="measure the floor at the same time as the program, on a desktop "
+                             "of its own, rather than after it")
 
 
 def probe_figures(text):
@@ -40,6 +44,29 @@ def probe_figures(text):
     }
 
 
+def beside(args, first, command, tag):
+    """Runs first() and, at the same time, measures `command` on a private desktop of its
+    own: a machine whose speed drifts from minute to minute moves both figures alike."""
+    other = {}
+
+    def measure_other():
+        try:
+            with bench_desktop(args, "shmup-bench-beside-") as bench:
+                other["run"] = measure(bench, command, tag, args.seconds, False, bench.servers)
+        except BaseException as e:  # raised again on the caller's thread
+            other["error"] = e
+
+    thread = threading.Thread(target=measure_other)
+    thread.start()
+    try:
+        result = first()
+    finally:
+        thread.join()
+    if "error" in other:
+        raise other["error"]
+    return result, other["run"]
+
+
 def main(args):
     judged = not args.no_goals
     program = [args.program]
@@ -55,8 +82,12 @@ def main(args):
             return measure(bench, command, tag, args.seconds, needs_panel, bench.servers)
 
         base = run(baseline, "baseline", needs_panel=False)
-        prog = run(program, "program", needs_panel=True)
-        floor = run(baseline + ["--floor"], "floor", needs_panel=False)
+        if args.floor_beside:
+            prog, floor = beside(args, lambda: run(program, "program", needs_panel=True),
+                                 baseline + ["--floor"], "floor")
+        else:
+            prog = run(program, "program", needs_panel=True)
+            floor = run(baseline + ["--floor"], "floor", needs_panel=False)
         ticks = None
         if probe:
             ticks = probe_figures(run([probe], "probe", needs_panel=True).stderr)
@@ -64,13 +95,15 @@ def main(args):
                 print("(the probe build printed no tick probe line)")
         base_startups = [base.startup]
         prog_startups = [prog.startup]
-        panel_startups = []
+        # The yardstick of start-up: the baseline with a panel like the game's. Its launches
+        # take turns with the program's, so that a machine that slows down or speeds up
+        # meanwhile moves both alike.
+        panel_startups = [startup_only(bench, baseline + ["--panel"], "panel-start", True)]
         for i in range(args.startups - 1):
             base_startups.append(startup_only(bench, baseline, f"baseline-start{i}", False))
             prog_startups.append(startup_only(bench, program, f"program-start{i}", True))
-        # The yardstick of start-up: the baseline with a panel like the game's.
-        for i in range(max(1, args.startups)):
-            panel_startups.append(startup_only(bench, baseline + ["--panel"], f"panel-start{i}", True))
+            panel_startups.append(startup_only(bench, baseline + ["--panel"], f"panel-start{i}",
+                                               True))
 
     repaints = probe_figures(base.stderr)
 
@@ -125,6 +158,10 @@ def main(args):
           f"| each to within about {ms(prog.startup_step)}")
     print(f"floor, the baseline's window repainting one 8x8 square at 60 Hz instead of all of it:"
           f" CPU {pct(floor.cpu)}, peak memory {mb(floor.hwm_kb)}, start-up {ms(floor.startup)}")
+    if prog.cpu is not None and floor.cpu:
+        when = "at the same time" if args.floor_beside else "after it"
+        print(f"program / floor, CPU in steady play: {prog.cpu / floor.cpu:.2f} x (the floor"
+              f" measured {when})")
     for r in (prog, base, floor):
         print(f"{r.label} by thread (CPU, context switches a second):",
               ", ".join(f"{name} {pct(c)} {w:.0f}/s" for name, (c, w) in r.by_thread if c > 0
