@@ -42,9 +42,9 @@ public:
         return byServer_ ? canvasSegment_ && pixmap_ != 0 : bool(deviceSegment_);
     }
     bool showsChildren() const override { return false; }
-    // At scale 1: the box rendered into memory shared with the server, and put onto the window
-    // as the canvas is, with no repaint of Qt's, no copy of its window buffer and no
-    // completion event for Qt's X reader to relay.
+    // At scale 1: the box's inside rendered into memory shared with the server, and put onto
+    // the window as the canvas is, with no repaint of Qt's, no copy of its window buffer and
+    // no completion event for Qt's X reader to relay.
     bool drawBusyBox(QWidget& box) override;
     bool hidden() const override { return !mapped_ || obscured_; }
     // The window's visibility, as the X server tells it.
