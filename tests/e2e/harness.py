@@ -119,7 +119,8 @@ def wait_for_pictures(screen, count=1, timeout=30):
 
 def invaders_shown(server):
     """How many invaders the screen shows. A screenshot taken while a frame is being copied may
-    miss one half moved, never add one: the larger count of two screenshots."""
+    miss one half moved, and a falling star may lie over one, but none adds one: the larger
+    count of two screenshots."""
     invader = sprite("INVADER")
     return max(len(server.screenshot().find(invader)) for _ in range(2))
 

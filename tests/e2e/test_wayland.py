@@ -10,8 +10,8 @@ import time
 import unittest
 
 from harness import (EXIT_BUTTON, PANEL_H, PANEL_W, TITLE_BAR_H, TITLE_BAR_RGB, TWIPS,
-                     ProgramFolder, fire_until_hits, is_yellow, pixel_of, sprite, wait_for,
-                     wait_for_pictures)
+                     ProgramFolder, fire_until_hits, invaders_shown, is_yellow, pixel_of, sprite,
+                     wait_for, wait_for_pictures)
 from support import pulse
 from support.wayland import start_nested
 from support.weston import PANEL, Weston, missing
@@ -249,7 +249,7 @@ class TitleBarChecks:
         surface = window_surface(log())
         self.assertTrue(surface, "no window surface in the protocol log")
         invader = sprite("INVADER")
-        formation = len(self.x.screenshot().find(invader))
+        formation = invaders_shown(self.x)
         self.assertGreater(formation, 0)
         bar = self.bar_now()
         self.press_button(bar, 3)

@@ -4,7 +4,7 @@ each buffer back as soon as it has taken in the picture: the playfield then live
 import time
 import unittest
 
-from harness import TITLE_BAR_H, fire_until_hits, is_yellow, sprite, wait_for
+from harness import TITLE_BAR_H, fire_until_hits, invaders_shown, is_yellow, sprite, wait_for
 from support import mutter
 from support.wayland import start_nested
 from test_wayland import (OPENGL_STACK, QUIET_SCRIPT, Program, TitleBarChecks, commits,
@@ -71,7 +71,7 @@ class NestedMutter(TitleBarChecks, unittest.TestCase):
         log = program.stderr
         surface = window_surface(log())
         invader = sprite("INVADER")
-        formation = len(self.x.screenshot().find(invader))
+        formation = invaders_shown(self.x)
         self.assertGreater(formation, 0)
         # Another copy, maximised over it, once it draws.
         cover = Program(dict(self.mutter.env(), WAYLAND_DEBUG="client"), script=QUIET_SCRIPT)

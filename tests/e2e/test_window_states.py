@@ -6,8 +6,9 @@ import time
 import unittest
 
 from harness import (CAPTION, EXIT_BUTTON, PANEL_H, PANEL_W, QUIET_SCRIPT, SHIP_H, TWIPS, Demo,
-                     Layout, ProgramFolder, Session, XServer, end, fire_until_hits, is_yellow,
-                     pixel_of, pulse, sprite, start, start_for_class, wait_for, wait_for_pictures)
+                     Layout, ProgramFolder, Session, XServer, end, fire_until_hits, invaders_shown,
+                     is_yellow, pixel_of, pulse, sprite, start, start_for_class, wait_for,
+                     wait_for_pictures)
 
 BEAM_COLOURS = {(255, 255, 255), (0, 0, 255)}
 
@@ -114,7 +115,7 @@ class HiddenWindow(unittest.TestCase):
         self.assertTrue(self.demo.running())
 
     def test_minimised_then_restored(self):
-        formation = self.invaders()
+        formation = invaders_shown(self.server)
         self.assertGreater(formation, 0)
         self.server.run(["xdotool", "windowminimize", "--sync", str(self.window)])
         self.assertTrue(wait_for(lambda: not self.server.window_info(self.window)["mapped"], 5))
@@ -124,7 +125,7 @@ class HiddenWindow(unittest.TestCase):
         self.shown_again("restored", formation)
 
     def test_covered_then_uncovered(self):
-        formation = self.invaders()
+        formation = invaders_shown(self.server)
         # Another program's window, maximised over the game's: white, with a black logo.
         cover = start(["xlogo", "-title", "shmup-cover"], env=self.server.env())
         try:
@@ -200,7 +201,7 @@ class PartlyCovered(unittest.TestCase):
     def test_ship_and_formation_whole_at_once(self):
         ship = self.server.screenshot().find(self.ship)
         self.assertEqual(len(ship), 1)
-        formation = len(self.server.screenshot().find(self.invader))
+        formation = invaders_shown(self.server)
         x, y = ship[0]
         top = max(0, y - 600)
 
